@@ -1,0 +1,7 @@
+#pragma once
+
+// Set once a run: this process runs on 64-bit Windows.
+extern bool Is64BitOs;
+
+// The whole run, from hiding the console to the exit code that the process ends with.
+int RunQuillmore(int argc, char** argv);

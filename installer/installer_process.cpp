@@ -1,0 +1,77 @@
+#include "installer_process.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "../log/run_log.h"
+#include "../platform/console.h"
+#include "../platform/installer.h"
+#include "../platform/process.h"
+#include "decimal.h"
+
+namespace {
+
+constexpr size_t MinimumCommandLineBuffer = 2000;
+constexpr DWORD PollingInterval = 100;
+
+// The installer is taken from the system directory only: a program search would also find
+// an msiexec.exe planted beside this program or in its working directory.
+bool SystemInstallerPath(std::string& path) {
+  const UINT needed = GetSystemDirectoryA(nullptr, 0);
+  if (needed == 0) return false;
+  std::vector<char> directory(needed + 1, '\0');
+  const UINT length = GetSystemDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
+  if (length == 0 || length >= directory.size()) return false;
+  path = std::string(directory.data(), length) + "\\" + InstallerProgramName;
+  return true;
+}
+
+void LogFailure(const char* what, DWORD error) {
+  WriteLogLine(LogFilePath, std::string(what) + ", error: " + DecimalText(error));
+}
+
+}  // namespace
+
+DWORD RunInstaller(std::string commandLine) {
+  STARTUPINFOA startupInfo{};
+  startupInfo.cb = sizeof startupInfo;
+  startupInfo.dwFlags = STARTF_USESHOWWINDOW;
+  startupInfo.wShowWindow = SW_SHOWDEFAULT;
+  PROCESS_INFORMATION processInformation{};
+
+  // CreateProcessA may write into the command line, so it gets a copy of its own.
+  std::vector<char> writableCommandLine(
+      std::max(commandLine.size(), MinimumCommandLineBuffer) + 1, '\0');
+  std::copy(commandLine.begin(), commandLine.end(), writableCommandLine.begin());
+
+  std::string program;
+  if (!SystemInstallerPath(program)) {
+    LogFailure("The system directory could not be found", GetLastError());
+    return InstallationFailed;
+  }
+  if (!CreateProcessA(program.c_str(), writableCommandLine.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &startupInfo, &processInformation)) {
+    LogFailure("Installation process could not be started", GetLastError());
+    return InstallationFailed;
+  }
+  WriteLogLine(LogFilePath, "Installation process was started with process-ID: " +
+                                DecimalText(processInformation.dwProcessId));
+
+  bool ended = WaitForSingleObject(processInformation.hProcess, INFINITE) == WAIT_OBJECT_0;
+  DWORD exitCode = STILL_ACTIVE;
+  bool read = GetExitCodeProcess(processInformation.hProcess, &exitCode) != FALSE;
+  // Only a failed wait leaves the end open; 259 after a completed wait is the real code.
+  while (read && !ended && exitCode == STILL_ACTIVE) {
+    Sleep(PollingInterval);
+    ended = WaitForSingleObject(processInformation.hProcess, 0) == WAIT_OBJECT_0;
+    read = GetExitCodeProcess(processInformation.hProcess, &exitCode) != FALSE;
+  }
+  const DWORD readError = read ? 0 : GetLastError();
+  CloseHandle(processInformation.hThread);
+  CloseHandle(processInformation.hProcess);
+  if (!read) {
+    LogFailure("The exit code of the installation process could not be read", readError);
+    return InstallationFailed;
+  }
+  return exitCode;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Processes: CreateProcessA and its wait, exit code and handles; the running module's
+// file name; the system directory.
+#include "types.h"
+#ifndef _WIN32
+#include "standin/process.h"
+#endif

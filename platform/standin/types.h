@@ -1,0 +1,24 @@
+#pragma once
+// Basic Windows types for the native build's stand-in, as the program uses them.
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = unsigned int;
+using BOOL = int;
+using PBOOL = BOOL*;
+using LPDWORD = DWORD*;
+using LPBYTE = BYTE*;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using HANDLE = void*;
+using HMODULE = void*;
+using HWND = void*;
+
+#define WINAPI
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif

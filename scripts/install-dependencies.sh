@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian machine (as root), only when missing.
+set -euo pipefail
+
+packages=()
+need() {  # need COMMAND-OR-FILE PACKAGE...
+  if ! command -v "$1" >/dev/null 2>&1 && [ ! -e "$1" ]; then packages+=("${@:2}"); fi
+}
+need cmake cmake
+need g++ g++
+need make make
+need python3 python3
+need /usr/include/gtest/gtest.h libgtest-dev libgmock-dev
+need i686-w64-mingw32-g++-win32 g++-mingw-w64-i686 binutils-mingw-w64-i686
+need x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+# 64-bit Wine only: this machine runs no 32-bit code.
+need /usr/lib/wine/wine64 wine wine64
+need wixl wixl
+need setarch util-linux
+
+if [ "${#packages[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages (run as root to install): ${packages[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${packages[@]}"
+fi

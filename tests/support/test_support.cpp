@@ -1,0 +1,1 @@
+// shared fixtures for the unit tests
