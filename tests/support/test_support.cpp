@@ -1,1 +1,100 @@
-// shared fixtures for the unit tests
+#include "test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "log/run_log.h"
+#include "platform/standin/control.h"
+
+namespace testing_support {
+
+void WorkDirectoryTest::SetUp() {
+  char current[PATH_MAX];
+  ASSERT_NE(getcwd(current, sizeof current), nullptr);
+  previousDirectory = current;
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillmore-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  directory = pattern;
+  ASSERT_EQ(chdir(directory.c_str()), 0);
+
+  const char* temp = std::getenv("TEMP");
+  hadTemp = temp != nullptr;
+  if (hadTemp) previousTemp = temp;
+  // The default run log is then the file "temp\Quillmore.log" of the working directory.
+  setenv("TEMP", "temp", 1);
+
+  standin::Reset();
+  standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
+  LogFilePath.clear();
+}
+
+void WorkDirectoryTest::TearDown() {
+  standin::Reset();
+  LogFilePath.clear();
+  if (hadTemp)
+    setenv("TEMP", previousTemp.c_str(), 1);
+  else
+    unsetenv("TEMP");
+  EXPECT_EQ(chdir(previousDirectory.c_str()), 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+  ASSERT_TRUE(file.good()) << "cannot write " << path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0;
+}
+
+void WriteScript(const std::string& path, const std::string& body) {
+  WriteFile(path, "#!/bin/sh\n" + body + "\n");
+  ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
+std::vector<std::string> LogLines(const std::string& path) {
+  const std::string content = ReadFile(path);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at = content.find('\n'); at != std::string::npos; at = content.find('\n', start)) {
+    if (at == 0 || content[at - 1] != '\r') {
+      ADD_FAILURE() << "line feed without carriage return at byte " << at << " of " << path;
+      lines.push_back(content.substr(start, at - start));
+    } else {
+      lines.push_back(content.substr(start, at - 1 - start));
+    }
+    start = at + 1;
+  }
+  if (start < content.size()) {
+    ADD_FAILURE() << "last line of " << path << " has no line end";
+    lines.push_back(content.substr(start));
+  }
+  const std::string stamp = Stamp;
+  for (std::string& line : lines)
+    if (line.rfind(stamp, 0) == 0) line.erase(0, stamp.size());
+  return lines;
+}
+
+Arguments::Arguments(std::initializer_list<std::string> arguments) : texts(arguments) {
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,53 @@
+#pragma once
+// Shared fixture and helpers: every test runs in a fresh working directory of its own,
+// with the stand-in platform reset and the clock fixed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// The time stamp of every log line while the clock is fixed by the fixture.
+inline constexpr char Stamp[] = "[05.03.2015 at 9:07:04] ";
+
+class WorkDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string directory;  // absolute path of this test's working directory
+
+ private:
+  std::string previousDirectory;
+  std::string previousTemp;
+  bool hadTemp = false;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+// The whole file, or the empty text when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Writes an executable shell script; the body follows the "#!/bin/sh" line.
+void WriteScript(const std::string& path, const std::string& body);
+
+// The run log's lines, split at CR LF, with the fixed time stamp taken off where a line
+// starts with it. A line feed without its carriage return fails the calling test.
+std::vector<std::string> LogLines(const std::string& path);
+
+// argc and argv as main receives them.
+class Arguments {
+ public:
+  Arguments(std::initializer_list<std::string> arguments);
+  // argv points into the texts, so a copy would point into the original.
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+  int Count() const { return static_cast<int>(texts.size()); }
+  char** Values() { return pointers.data(); }
+
+ private:
+  std::vector<std::string> texts;
+  std::vector<char*> pointers;
+};
+
+}  // namespace testing_support
