@@ -1,21 +1,105 @@
 #!/usr/bin/env bash
-# Runs the program under Wine in a throwaway prefix and shows its run log and exit code.
+# Shows the program's main job under Wine, in a throwaway prefix, with Wine's own msiexec and
+# a small product built with wixl: a fresh installation of 2.1.0, the same version again, and
+# 2.1.0 once 3.0.0 is installed. Prints each run's log and exit code.
+# QUILLMORE_BUILD_DIR builds the program elsewhere than build/windows-x64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
-cmake --preset windows-x64 >/dev/null
-cmake --build --preset windows-x64 --parallel "$(nproc)" >/dev/null
+
+build_dir=${QUILLMORE_BUILD_DIR:-build/windows-x64}
+echo "Building Quillmore.exe (windows-x64) in $build_dir ..."
+if [ "$build_dir" = build/windows-x64 ]; then
+  cmake --preset windows-x64 >/dev/null
+else
+  cmake --preset windows-x64 -B "$build_dir" >/dev/null
+fi
+cmake --build "$build_dir" --parallel "$(nproc)" >/dev/null
 
 work=$(mktemp -d)
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i >/dev/null 2>&1
-mkdir -p "$work/app"
-cp build/windows-x64/Quillmore.exe "$work/app/"
-echo "Running Quillmore.exe /i product.msi /qn with no Quillmore.xml beside it:"
-status=0
-(cd "$work/app" && setarch -R wine Quillmore.exe /i product.msi /qn) || status=$?
+cleanup() {
+  if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "Building the sample packages with wixl ..."
+tests/e2e/packages/build.sh "$work/packages" >/dev/null
+
+# The Windows Installer names the key of an upgrade code by the code's packed form: the first
+# three groups reversed character by character, the last two with each byte's digits swapped.
+reverse() {
+  local text=$1 out="" i
+  for ((i = ${#text} - 1; i >= 0; i--)); do out+=${text:i:1}; done
+  printf '%s' "$out"
+}
+packed_guid() {
+  local hex=${1//[\{\}-]/} tail="" i
+  for ((i = 16; i < 32; i += 2)); do tail+=${hex:i+1:1}${hex:i:1}; done
+  printf '%s' "$(reverse "${hex:0:8}")$(reverse "${hex:8:4}")$(reverse "${hex:12:4}")$tail"
+}
+upgrade_code=$(sed -n 's/.*UpgradeCode="\({[^"]*}\)".*/\1/p' tests/e2e/packages/product.wxs)
+upgrade_key=$(packed_guid "$upgrade_code")
+
+app="$work/app"
+mkdir -p "$app"
+cp "$build_dir/Quillmore.exe" "$app/"
+printf '<?xml version="1.0" encoding="utf-8"?>\r\n<Quillmore>\r\n  <UpgradeCode>%s</UpgradeCode>\r\n  <DisplayVersion>2.1.0</DisplayVersion>\r\n</Quillmore>\r\n' \
+  "$upgrade_key" >"$app/Quillmore.xml"
+echo
+echo "Upgrade code $upgrade_code, packed: $upgrade_key"
+echo "Quillmore.xml beside Quillmore.exe:"
+sed 's/\r$//; s/^/    /' "$app/Quillmore.xml"
+
+echo
+echo "Creating a throwaway Wine prefix ..."
+setarch -R wineboot -i >/dev/null 2>&1
 wineserver -w
-echo "exit code: $status"
-echo "run log:"
-find "$WINEPREFIX/drive_c/users" -name Quillmore.log -exec cat {} \;
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+installed_versions() {
+  local products='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products'
+  local versions
+  versions=$(setarch -R wine reg query "$products" /s /reg:64 2>/dev/null |
+    sed -n 's/^ *DisplayVersion *REG_SZ *\([^[:space:]]*\).*/\1/p' | xargs) || true
+  echo "Installed versions of the product: ${versions:-none}"
+}
+
+run=0
+run_quillmore() {  # run_quillmore TITLE
+  local package status log
+  package=$(windows_path "$work/packages/product-2.1.0.msi")
+  run=$((run + 1))
+  echo
+  echo "=== Run $run: $1"
+  installed_versions
+  echo "\$ Quillmore.exe /i $package /qn"
+  # A Unix exit status keeps only 8 bits of the code; cmd reports all 32.
+  status=$(cd "$app" && setarch -R wine cmd /V:ON /c "Quillmore.exe /i $package /qn & echo !ERRORLEVEL!" |
+    tr -d '\r') || true
+  wineserver -w
+  echo "Exit code: $status"
+  echo "Run log:"
+  log=$(find "$WINEPREFIX/drive_c/users" -name Quillmore.log -print -quit)
+  if [ -n "$log" ]; then
+    sed 's/\r$//; s/^/    /' "$log"
+    rm -f "$log"
+  else
+    echo "    (no run log found)"
+  fi
+  installed_versions
+}
+
+run_quillmore "fresh installation of 2.1.0"
+run_quillmore "2.1.0 again, with 2.1.0 installed"
+
+echo
+echo "Installing 3.0.0 directly with Wine's msiexec ..."
+newer_status=$(setarch -R wine cmd /V:ON /c \
+  "msiexec /i $(windows_path "$work/packages/product-3.0.0.msi") /qn & echo !ERRORLEVEL!" | tr -d '\r') || true
+wineserver -w
+echo "msiexec exit code: $newer_status"
+
+run_quillmore "2.1.0, with 3.0.0 installed"
