@@ -1,0 +1,96 @@
+// Input: a whole description file. Both tags are looked up in it, as a run does.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "description/description_file.h"
+#include "fuzz_check.h"
+#include "platform/standin/control.h"
+
+namespace {
+
+std::string filePath;
+
+void RemoveFile() { std::remove(filePath.c_str()); }
+
+// The text as the platform's text mode yields it: up to the first Ctrl-Z, CR LF read as LF.
+std::string TextModeContent(const uint8_t* data, size_t size) {
+  std::string raw(reinterpret_cast<const char*>(data), size);
+  raw = raw.substr(0, raw.find('\x1a'));
+  std::string text;
+  for (size_t at = 0; at < raw.size(); ++at) {
+    if (raw[at] == '\r' && at + 1 < raw.size() && raw[at + 1] == '\n') continue;
+    text += raw[at];
+  }
+  return text;
+}
+
+// The first piece that holds the tag: pieces end after a line feed or at 255 bytes, and a
+// zero byte ends the text of its piece.
+std::string FirstPieceWith(const std::string& text, const std::string& tag) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (end - start > 255) end = start + 255;
+    std::string piece = text.substr(start, end - start);
+    piece = piece.substr(0, piece.find('\0'));
+    if (piece.find(tag) != std::string::npos) return piece;
+    start = end;
+  }
+  return "";
+}
+
+void CheckValue(const std::string& line, unsigned codePage) {
+  standin::SetAnsiCodePage(codePage);
+  const std::string value = ExtractTagValue(line);
+  if (value.empty()) return;
+  if (codePage == 0) {
+    // Single-byte text: behind the first ">" (or from the start without one) up to the last "<".
+    const size_t firstClosing = line.find('>');
+    const size_t start = firstClosing == std::string::npos ? 0 : firstClosing + 1;
+    const size_t lastOpening = line.rfind('<');
+    FUZZ_REQUIRE(lastOpening != std::string::npos && lastOpening > start);
+    FUZZ_REQUIRE(value == line.substr(start, lastOpening - start));
+    return;
+  }
+  // Double-byte text: a bracket may be hidden behind a lead byte, so only the shape is sure:
+  // a piece of the line behind a ">" (or at its start) and in front of a "<".
+  bool placed = false;
+  for (size_t start = line.find(value); start != std::string::npos && !placed;
+       start = line.find(value, start + 1))
+    placed = (start == 0 || line[start - 1] == '>') && line[start + value.size()] == '<';
+  FUZZ_REQUIRE(placed);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char name[] = "/tmp/quillmore-fuzz-description-XXXXXX";
+  const int descriptor = mkstemp(name);
+  if (descriptor < 0) std::abort();
+  close(descriptor);
+  filePath = name;
+  std::atexit(RemoveFile);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(filePath.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0 || !written) std::abort();
+
+  const std::string text = TextModeContent(data, size);
+  for (const char* tag : {"<UpgradeCode>", "<DisplayVersion>"}) {
+    const std::string line = ReadTaggedLine(filePath, tag);
+    FUZZ_REQUIRE(line == FirstPieceWith(text, tag));
+    CheckValue(line, 0);
+    CheckValue(line, 932);
+  }
+  return 0;
+}
