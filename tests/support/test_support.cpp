@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "log/run_log.h"
+#include "platform/installer.h"
 #include "platform/standin/control.h"
 
 namespace testing_support {
@@ -90,6 +91,21 @@ std::vector<std::string> LogLines(const std::string& path) {
   for (std::string& line : lines)
     if (line.rfind(stamp, 0) == 0) line.erase(0, stamp.size());
   return lines;
+}
+
+std::string UpgradeCodeKeyOf(const std::string& upgradeCode) {
+  return UpgradeCodesKeyPrefix + upgradeCode;
+}
+
+std::string InstallPropertiesKeyOf(const std::string& productCode) {
+  return ProductsKeyPath + productCode + InstallPropertiesKeyName;
+}
+
+void AddInstalledProduct(const std::string& upgradeCode, const std::string& productCode,
+                         const std::string& version) {
+  standin::SetRegistryValue(HKEY_CLASSES_ROOT, UpgradeCodeKeyOf(upgradeCode), productCode, "");
+  standin::SetRegistryText(HKEY_LOCAL_MACHINE, InstallPropertiesKeyOf(productCode),
+                           DisplayVersionValueName, version);
 }
 
 Arguments::Arguments(std::initializer_list<std::string> arguments) : texts(arguments) {

@@ -31,6 +31,12 @@ bool FileExists(const std::string& path);
 // Writes an executable shell script; the body follows the "#!/bin/sh" line.
 void WriteScript(const std::string& path, const std::string& body);
 
+// A product installed for the machine under the upgrade code, with its "DisplayVersion".
+void AddInstalledProduct(const std::string& upgradeCode, const std::string& productCode,
+                         const std::string& version);
+std::string UpgradeCodeKeyOf(const std::string& upgradeCode);
+std::string InstallPropertiesKeyOf(const std::string& productCode);
+
 // The run log's lines, split at CR LF, with the fixed time stamp taken off where a line
 // starts with it. A line feed without its carriage return fails the calling test.
 std::vector<std::string> LogLines(const std::string& path);

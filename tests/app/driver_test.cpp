@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../support/test_support.h"
+#include "app/driver.h"
+#include "log/run_log.h"
+#include "platform/standin/control.h"
+
+namespace {
+
+using testing_support::AddInstalledProduct;
+using testing_support::Arguments;
+using testing_support::InstallPropertiesKeyOf;
+using testing_support::LogLines;
+using testing_support::ReadFile;
+using testing_support::Stamp;
+using testing_support::WriteFile;
+using testing_support::WriteScript;
+using Lines = std::vector<std::string>;
+
+constexpr char DefaultLog[] = "temp\\Quillmore.log";
+constexpr char Opening[] = "=========== Logging started - Application Quillmore ===========";
+constexpr char Closing[] = "=========== Logging finished - Application Quillmore ===========";
+constexpr char Missing[] = "No XML-file found. Application will be terminated with ExitCode 2.";
+constexpr char Installer[] = "system\\msiexec.exe";
+
+class DriverTest : public testing_support::WorkDirectoryTest {
+ protected:
+  void SetUp() override {
+    WorkDirectoryTest::SetUp();
+    standin::SetModuleFileName("C:\\pkg\\Quillmore.exe");
+    standin::SetSystemDirectory("system");
+  }
+
+  static void WriteDescription() {
+    WriteFile("C:\\pkg\\Quillmore.xml",
+              "<?xml version=\"1.0\"?>\r\n<Product>\r\n  <UpgradeCode>ABCD</UpgradeCode>\r\n"
+              "  <DisplayVersion>2.1.0</DisplayVersion>\r\n</Product>\r\n");
+  }
+
+  // An installer that notes its process ID and command line and ends with `code`.
+  static void WriteInstaller(int code) {
+    WriteScript(Installer, "echo $$ > pid.txt\nprintf '%s' \"$1\" > received.txt\nexit " +
+                               std::to_string(code));
+  }
+
+  static int Run(Arguments&& arguments) {
+    return RunQuillmore(arguments.Count(), arguments.Values());
+  }
+};
+
+TEST_F(DriverTest, MissingDescriptionFileWritesThreeLinesAndEndsWithTwo) {
+  EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi"}), 2);
+  const std::string stamp = Stamp;
+  EXPECT_EQ(ReadFile(DefaultLog), stamp + Opening + "\r\n\r\n" + stamp + "64Bit-OS detected\r\n" +
+                                      stamp + Missing + "\r\n");
+  EXPECT_TRUE(standin::CreateProcessCalls().empty());
+}
+
+TEST_F(DriverTest, BitnessLine) {
+  struct Case {
+    bool functionPresent, answer, processIs64Bit;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, true, false, "64Bit-OS detected"},
+      {true, false, false, "32Bit-OS detected"},
+      {false, true, false, "32Bit-OS detected"},
+      {true, false, true, "64Bit-OS detected"},
+  };
+  for (const Case& c : cases) {
+    std::remove(DefaultLog);
+    LogFilePath.clear();
+    standin::SetIsWow64Process(c.functionPresent, c.answer);
+    standin::SetProcessIs64Bit(c.processIs64Bit);
+    EXPECT_EQ(Run({"setup.exe"}), 2);
+    EXPECT_EQ(LogLines(DefaultLog), (Lines{Opening, "", c.line, Missing}))
+        << "present " << c.functionPresent << ", answer " << c.answer << ", 64-bit process "
+        << c.processIs64Bit;
+  }
+}
+
+TEST_F(DriverTest, HidesItsOwnConsoleWindowOnlyWhenThereIsOne) {
+  Run({"setup.exe"});
+  EXPECT_TRUE(standin::ShowWindowCalls().empty());
+
+  int window = 0;
+  standin::SetConsoleWindow(&window);
+  Run({"setup.exe"});
+  ASSERT_EQ(standin::ShowWindowCalls().size(), 1u);
+  EXPECT_EQ(standin::ShowWindowCalls()[0].window, &window);
+  EXPECT_EQ(standin::ShowWindowCalls()[0].command, 0);  // SW_HIDE
+}
+
+TEST_F(DriverTest, DescriptionFileIsLookedForBesideTheModuleNotArgvZero) {
+  WriteFile("D:\\elsewhere\\Quillmore.xml", "<UpgradeCode>X</UpgradeCode>\n");
+  EXPECT_EQ(Run({"D:\\elsewhere\\setup.exe"}), 2);
+
+  WriteDescription();
+  WriteInstaller(0);
+  std::remove(DefaultLog);
+  LogFilePath.clear();
+  EXPECT_EQ(Run({"setup.exe"}), 0);
+  EXPECT_EQ(LogLines(DefaultLog).at(5), "Given UpgradCode from xml-file: ABCD");
+}
+
+TEST_F(DriverTest, RunLogGoesToTempOrBesideTheLogOptionsPath) {
+  unsetenv("TEMP");
+  Run({"setup.exe"});
+  EXPECT_EQ(LogLines("\\Quillmore.log").size(), 4u);
+
+  LogFilePath.clear();
+  Run({"setup.exe", "/l*v", "logs\\setup.log"});
+  EXPECT_EQ(LogLines("logs\\Quillmore.log").size(), 4u);
+}
+
+TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
+  WriteDescription();
+  WriteInstaller(0);
+  AddInstalledProduct("ABCD", "P1", "2.1.0");
+  standin::ReportExitCodes({1602});
+
+  EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi", "TARGETDIR=D:\\Program Files\\App"}),
+            0);
+
+  const std::string parameters =
+      "msiexec.exe /i D:\\pkg\\product.msi \"TARGETDIR=D:\\Program Files\\App\"";
+  const std::string product = InstallPropertiesKeyOf("P1");
+  std::string pid = ReadFile("pid.txt");
+  if (!pid.empty()) pid.pop_back();
+  EXPECT_EQ(LogLines(DefaultLog),
+            (Lines{Opening,
+                   "",
+                   "64Bit-OS detected",
+                   "Parameter(s): " + parameters,
+                   "Given version number from xml-file: 2.1.0",
+                   "Given UpgradCode from xml-file: ABCD",
+                   "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
+                   "Following value found: P1",
+                   "Try to open Path: HKLM\\" + product,
+                   "Registry path opened: HKLM\\" + product,
+                   "Found Registry - DisplayVersion: 2.1.0",
+                   "Requested version found on this computer.",
+                   "Installation will be started, parameters are: " + parameters,
+                   "Installation process was started with process-ID: " + pid,
+                   "The installation returned 1602 but is ignored and handeled as OK!",
+                   "Exit code of installation: 0",
+                   Closing,
+                   "",
+                   ""}));
+  EXPECT_EQ(ReadFile("received.txt"), parameters);
+}
+
+TEST_F(DriverTest, CancelledWithoutRequestedVersionKeepsItsCode) {
+  WriteDescription();
+  WriteInstaller(0);
+  AddInstalledProduct("ABCD", "P1", "2.0.5");
+  standin::ReportExitCodes({1602});
+
+  EXPECT_EQ(Run({"setup.exe"}), 1602);
+  const Lines lines = LogLines(DefaultLog);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 4], "Exit code of installation: 1602");
+  EXPECT_EQ(lines[lines.size() - 5].rfind("Installation process was started", 0), 0u);
+}
+
+TEST_F(DriverTest, NewerVersionInstalledStartsNothing) {
+  WriteDescription();
+  AddInstalledProduct("ABCD", "P1", "3.0.0");
+
+  EXPECT_EQ(Run({"setup.exe", "/qn"}), 0);
+  EXPECT_TRUE(standin::CreateProcessCalls().empty());
+  const Lines lines = LogLines(DefaultLog);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(Lines(lines.end() - 5, lines.end()),
+            (Lines{"Found Registry - DisplayVersion: 3.0.0",
+                   "Newer version found on this computer. Installation ist not required.", Closing,
+                   "", ""}));
+}
+
+TEST_F(DriverTest, InstallersExitCodeInAllThirtyTwoBits) {
+  WriteDescription();
+  struct Case {
+    int scriptCode;
+    std::vector<DWORD> reported;
+    DWORD expected;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, {}, 0, "0"},
+      {87, {}, 87, "87"},
+      {3, {0xC0000005}, 0xC0000005, "3221225477"},
+  };
+  for (const Case& c : cases) {
+    std::remove(DefaultLog);
+    LogFilePath.clear();
+    WriteInstaller(c.scriptCode);
+    standin::ReportExitCodes(c.reported);
+    EXPECT_EQ(static_cast<DWORD>(Run({"setup.exe"})), c.expected);
+    const Lines lines = LogLines(DefaultLog);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], std::string("Exit code of installation: ") + c.text);
+  }
+  EXPECT_EQ(standin::OpenHandleCount(), 0);
+}
+
+TEST_F(DriverTest, NoArgumentsAtAllStillRuns) {
+  WriteDescription();
+  WriteInstaller(0);
+  char* none[] = {nullptr};
+  EXPECT_EQ(RunQuillmore(0, none), 0);
+  EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe");
+}
+
+}  // namespace
