@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/test_support.h"
+#include "installer/installer_process.h"
+#include "log/run_log.h"
+#include "platform/standin/control.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::LogLines;
+using testing_support::ReadFile;
+using testing_support::WriteScript;
+using Lines = std::vector<std::string>;
+
+constexpr char Log[] = "logs\\Quillmore.log";
+constexpr char Installer[] = "system\\msiexec.exe";
+
+class InstallerProcessTest : public testing_support::WorkDirectoryTest {
+ protected:
+  void SetUp() override {
+    WorkDirectoryTest::SetUp();
+    LogFilePath = Log;
+    standin::SetSystemDirectory("system");
+  }
+  void TearDown() override {
+    EXPECT_EQ(standin::OpenHandleCount(), 0) << "a process or thread handle was left open";
+    WorkDirectoryTest::TearDown();
+  }
+};
+
+TEST_F(InstallerProcessTest, StartsTheSystemInstallerWithTheWholeCommandLine) {
+  WriteScript(Installer, "printf '%s' \"$1\" > received.txt");
+  const std::string commandLine = "msiexec.exe /i \"D:\\My Pkg\\product.msi\" /qn";
+  EXPECT_EQ(RunInstaller(commandLine), 0u);
+  EXPECT_EQ(ReadFile("received.txt"), commandLine);
+
+  ASSERT_EQ(standin::CreateProcessCalls().size(), 1u);
+  const standin::CreateProcessRecord& call = standin::CreateProcessCalls()[0];
+  EXPECT_EQ(call.applicationName, Installer);
+  EXPECT_EQ(call.commandLine, commandLine);
+  EXPECT_TRUE(call.processAttributesNull);
+  EXPECT_TRUE(call.threadAttributesNull);
+  EXPECT_TRUE(call.environmentNull);
+  EXPECT_TRUE(call.currentDirectoryNull);
+  EXPECT_EQ(call.inheritHandles, FALSE);
+  EXPECT_EQ(call.creationFlags, 0u);
+
+  STARTUPINFOA expected{};
+  expected.cb = sizeof(STARTUPINFOA);
+  expected.dwFlags = 1;        // STARTF_USESHOWWINDOW
+  expected.wShowWindow = 10;   // SW_SHOWDEFAULT
+  const STARTUPINFOA& info = call.startupInfo;
+  EXPECT_EQ(info.cb, expected.cb);
+  EXPECT_EQ(info.dwFlags, expected.dwFlags);
+  EXPECT_EQ(info.wShowWindow, expected.wShowWindow);
+  EXPECT_EQ(info.lpReserved, nullptr);
+  EXPECT_EQ(info.lpDesktop, nullptr);
+  EXPECT_EQ(info.lpTitle, nullptr);
+  EXPECT_EQ(info.dwX | info.dwY | info.dwXSize | info.dwYSize | info.dwXCountChars |
+                info.dwYCountChars | info.dwFillAttribute | info.cbReserved2,
+            0u);
+  EXPECT_EQ(info.lpReserved2, nullptr);
+  EXPECT_EQ(info.hStdInput, nullptr);
+  EXPECT_EQ(info.hStdOutput, nullptr);
+  EXPECT_EQ(info.hStdError, nullptr);
+}
+
+TEST_F(InstallerProcessTest, CommandLineLongerThanTwoThousandCharactersPassesWhole) {
+  WriteScript(Installer, "printf '%s' \"$1\" > received.txt");
+  std::string commandLine = "msiexec.exe /i D:\\pkg\\product.msi";
+  for (int i = 0; commandLine.size() <= 5000; ++i)
+    commandLine += " PROPERTY" + std::to_string(i) + "=value";
+  EXPECT_EQ(RunInstaller(commandLine), 0u);
+  EXPECT_EQ(ReadFile("received.txt"), commandLine);
+}
+
+TEST_F(InstallerProcessTest, ProcessIdIsLoggedBeforeTheInstallerEnds) {
+  // The installer reads the run log while it runs and ends with 0 only when it finds
+  // its own process ID there.
+  WriteScript(Installer,
+              "grep -q \"Installation process was started with process-ID: $$$(printf '\\r')\" "
+              "'logs\\Quillmore.log' && exit 0\nexit 9");
+  EXPECT_EQ(RunInstaller("msiexec.exe /qn"), 0u);
+  ASSERT_EQ(LogLines(Log).size(), 1u);
+  EXPECT_EQ(LogLines(Log)[0].rfind("Installation process was started with process-ID: ", 0), 0u);
+}
+
+TEST_F(InstallerProcessTest, ExitCodesAreReturnedUnchanged) {
+  WriteScript(Installer, "exit 87");
+  EXPECT_EQ(RunInstaller("msiexec.exe"), 87u);
+
+  standin::ReportExitCodes({1602});
+  EXPECT_EQ(RunInstaller("msiexec.exe"), 1602u);
+
+  standin::ReportExitCodes({0xC0000005});
+  EXPECT_EQ(RunInstaller("msiexec.exe"), 0xC0000005u);
+  EXPECT_EQ(standin::SleepCount(), 0);
+}
+
+TEST_F(InstallerProcessTest, MissingInstallerIsReportedWithItsError) {
+  EXPECT_EQ(RunInstaller("msiexec.exe /qn"), 1603u);
+  EXPECT_EQ(LogLines(Log), (Lines{"Installation process could not be started, error: 2"}));
+}
+
+}  // namespace
