@@ -17,6 +17,11 @@ need x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 need /usr/lib/wine/wine64 wine wine64
 need wixl wixl
 need setarch util-linux
+# Fuzzing, memcheck and static analysis.
+need clang++-14 clang-14
+need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+need valgrind valgrind
+need clang-tidy clang-tidy
 
 if [ "${#packages[@]}" -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
