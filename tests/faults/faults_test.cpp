@@ -1,0 +1,233 @@
+// Faults injected through the stand-in platform: the program must end as documented,
+// never crash or hang, and leave no key or handle open.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/test_support.h"
+#include "app/driver.h"
+#include "detection/installed_product.h"
+#include "installer/installer_process.h"
+#include "log/run_log.h"
+#include "platform/standin/control.h"
+
+namespace {
+
+using standin::Call;
+using testing_support::AddInstalledProduct;
+using testing_support::Arguments;
+using testing_support::LogLines;
+using testing_support::UpgradeCodeKeyOf;
+using testing_support::WriteFile;
+using testing_support::WriteScript;
+using Lines = std::vector<std::string>;
+
+constexpr char Description[] = "C:\\pkg\\Quillmore.xml";
+constexpr char Installer[] = "system\\msiexec.exe";
+constexpr char Opening[] = "=========== Logging started - Application Quillmore ===========";
+constexpr char Closing[] = "=========== Logging finished - Application Quillmore ===========";
+
+class FaultTest : public testing_support::WorkDirectoryTest {
+ protected:
+  void SetUp() override {
+    WorkDirectoryTest::SetUp();
+    standin::SetModuleFileName("C:\\pkg\\Quillmore.exe");
+    standin::SetSystemDirectory("system");
+  }
+  void TearDown() override {
+    EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
+    EXPECT_EQ(standin::OpenHandleCount(), 0);
+    WorkDirectoryTest::TearDown();
+  }
+
+  static int Run() {
+    Arguments arguments{"setup.exe", "/i", "D:\\pkg\\product.msi"};
+    return RunQuillmore(arguments.Count(), arguments.Values());
+  }
+
+  static void WriteDescription() {
+    WriteFile(Description,
+              "<UpgradeCode>ABCD</UpgradeCode>\n<DisplayVersion>2.1.0</DisplayVersion>\n");
+  }
+
+  // An older, the requested and a newer product, in this order.
+  static void AddThreeProducts() {
+    AddInstalledProduct("ABCD", "P1", "2.0.5");
+    AddInstalledProduct("ABCD", "P2", "2.1.0");
+    AddInstalledProduct("ABCD", "P3", "3.0.0");
+  }
+};
+
+TEST_F(FaultTest, RunLogLostMidRunEndsWithOneAndKeepsEarlierLines) {
+  // "logs/" is a real directory: the run log is the file "\Quillmore.log" inside it.
+  setenv("TEMP", "logs/", 1);
+  ASSERT_EQ(mkdir("logs", 0700), 0);
+  WriteDescription();
+  AddThreeProducts();
+  EXPECT_EXIT(
+      {
+        // Just before the walk opens the first product key, the log's directory moves away.
+        standin::BeforeCall(Call::RegOpenKeyExA, 2, [] { std::rename("logs", "moved"); });
+        Run();
+      },
+      ::testing::ExitedWithCode(1), "");
+  const std::string product = testing_support::InstallPropertiesKeyOf("P1");
+  EXPECT_EQ(LogLines("moved/\\Quillmore.log"),
+            (Lines{Opening, "", "64Bit-OS detected", "Parameter(s): msiexec.exe /i D:\\pkg\\product.msi",
+                   "Given version number from xml-file: 2.1.0", "Given UpgradCode from xml-file: ABCD",
+                   "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
+                   "Following value found: P1", "Try to open Path: HKLM\\" + product}));
+}
+
+TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {
+  // A named pipe stands for the file, so that it can be removed while the first read still
+  // waits for the end of its line.
+  ASSERT_EQ(mkfifo(Description, 0600), 0);
+  EXPECT_EXIT(
+      {
+        std::thread writer([] {
+          const int pipe = open(Description, O_WRONLY);
+          const std::string line = "<UpgradeCode>ABCD</UpgradeCode>";
+          if (write(pipe, line.data(), line.size()) < 0) std::_Exit(3);
+          unlink(Description);
+          if (write(pipe, "\n", 1) < 0) std::_Exit(3);
+          close(pipe);
+        });
+        writer.detach();
+        Run();
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(LogLines("temp\\Quillmore.log"), (Lines{Opening, "", "64Bit-OS detected"}));
+}
+
+TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
+  struct Case {
+    Call call;
+    int nth, count;
+    DetectionResult result;
+  };
+  // Opens: the upgrade-code key, then per product the walk's open and the version read's.
+  // Enumerations and queries: one per product. A product left unread counts as older.
+  const Case cases[] = {
+      {Call::RegOpenKeyExA, 1, 1, NoneOrOlder},
+      {Call::RegOpenKeyExA, 2, 1, NewerFound},
+      {Call::RegOpenKeyExA, 3, 1, NewerFound},
+      {Call::RegOpenKeyExA, 4, 1, NewerFound},
+      {Call::RegOpenKeyExA, 5, 1, NewerFound},
+      {Call::RegOpenKeyExA, 6, 1, RequestedFound},
+      {Call::RegOpenKeyExA, 7, 1, RequestedFound},
+      {Call::RegOpenKeyExA, 8, 1, NewerFound},
+      {Call::RegOpenKeyExA, 2, standin::Forever, NoneOrOlder},
+      {Call::RegOpenKeyExA, 3, standin::Forever, NoneOrOlder},
+      {Call::RegOpenKeyExA, 5, standin::Forever, NoneOrOlder},
+      {Call::RegOpenKeyExA, 6, standin::Forever, RequestedFound},
+      {Call::RegOpenKeyExA, 7, standin::Forever, RequestedFound},
+      {Call::RegEnumValueA, 1, 1, NoneOrOlder},
+      {Call::RegEnumValueA, 2, 1, NoneOrOlder},
+      {Call::RegEnumValueA, 3, 1, RequestedFound},
+      {Call::RegEnumValueA, 4, 1, NewerFound},
+      {Call::RegEnumValueA, 1, standin::Forever, NoneOrOlder},
+      {Call::RegEnumValueA, 3, standin::Forever, RequestedFound},
+      {Call::RegQueryValueExA, 1, 1, NewerFound},
+      {Call::RegQueryValueExA, 2, 1, NewerFound},
+      {Call::RegQueryValueExA, 3, 1, RequestedFound},
+      {Call::RegQueryValueExA, 4, 1, NewerFound},
+      {Call::RegQueryValueExA, 1, standin::Forever, NoneOrOlder},
+      {Call::RegQueryValueExA, 3, standin::Forever, RequestedFound},
+  };
+  LogFilePath = "Quillmore.log";
+  for (const Case& c : cases) {
+    standin::Reset();
+    AddThreeProducts();
+    standin::FailCalls(c.call, c.nth, c.count, 5);
+    EXPECT_EQ(FindInstalledVersion(UpgradeCodeKeyOf("ABCD"), "2.1.0"), c.result)
+        << "call " << static_cast<int>(c.call) << " failing from " << c.nth << ", " << c.count;
+    EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
+  }
+  // An enumeration that reports a long name or data without giving one leaves the name
+  // buffer as it was: the walk goes on, reads nothing undefined and still ends.
+  for (int nth = 1; nth <= 4; ++nth) {
+    standin::Reset();
+    AddThreeProducts();
+    standin::FailCalls(Call::RegEnumValueA, nth, 1, 234);
+    FindInstalledVersion(UpgradeCodeKeyOf("ABCD"), "2.1.0");
+    EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
+    EXPECT_LE(standin::CallCount(Call::RegEnumValueA), 4);
+  }
+  EXPECT_EQ(standin::RegistryOpensWithOtherAccess(), 0);
+}
+
+TEST_F(FaultTest, InstallerThatCannotBeStarted) {
+  WriteDescription();
+  WriteScript(Installer, "exit 0");
+  standin::FailCalls(Call::CreateProcessA, 1, 1, 193);
+  EXPECT_EQ(Run(), 1603);
+  const Lines lines = LogLines("temp\\Quillmore.log");
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(Lines(lines.end() - 6, lines.end()),
+            (Lines{"Installation will be started, parameters are: msiexec.exe /i D:\\pkg\\product.msi",
+                   "Installation process could not be started, error: 193",
+                   "Exit code of installation: 1603", Closing, "", ""}));
+}
+
+TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
+  struct Case {
+    const char* name;
+    int waitFailsFrom;  // 0: the wait works
+    int readFailsAt;
+  };
+  const Case cases[] = {
+      {"after a completed wait", 0, 1},
+      {"while polling after a failed wait", 1, 2},
+  };
+  LogFilePath = "Quillmore.log";
+  WriteScript(Installer, "sleep 0.3");
+  for (const Case& c : cases) {
+    standin::Reset();
+    standin::SetSystemDirectory("system");
+    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
+    std::remove(LogFilePath.c_str());
+    if (c.waitFailsFrom != 0)
+      standin::FailCalls(Call::WaitForSingleObject, c.waitFailsFrom, standin::Forever, 6);
+    standin::FailCalls(Call::GetExitCodeProcess, c.readFailsAt, 1, 6);
+    EXPECT_EQ(RunInstaller("msiexec.exe"), 1603u) << c.name;
+    const Lines lines = LogLines(LogFilePath);
+    ASSERT_EQ(lines.size(), 2u) << c.name;
+    EXPECT_EQ(lines[0].rfind("Installation process was started with process-ID: ", 0), 0u);
+    EXPECT_EQ(lines[1], "The exit code of the installation process could not be read, error: 6");
+    EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
+  }
+}
+
+TEST_F(FaultTest, FailedWaitPollsTheExitCodeUntilTheInstallerEnds) {
+  LogFilePath = "Quillmore.log";
+  WriteScript(Installer, "sleep 0.3\nexit 7");
+  standin::FailCalls(Call::WaitForSingleObject, 1, standin::Forever, 6);
+  EXPECT_EQ(RunInstaller("msiexec.exe"), 7u);
+  EXPECT_GE(standin::SleepCount(), 2);
+
+  // Once only: the later short waits work and end the polling as well.
+  standin::Reset();
+  standin::SetSystemDirectory("system");
+  standin::FailCalls(Call::WaitForSingleObject, 1, 1, 6);
+  standin::ReportExitCodes({259, 259});
+  EXPECT_EQ(RunInstaller("msiexec.exe"), 7u);
+  EXPECT_GE(standin::SleepCount(), 2);
+}
+
+TEST_F(FaultTest, InstallerEndingWithStillActiveCodeAfterACompletedWait) {
+  LogFilePath = "Quillmore.log";
+  WriteScript(Installer, "exit 0");
+  standin::ReportExitCodes({259});
+  EXPECT_EQ(RunInstaller("msiexec.exe"), 259u);
+  EXPECT_EQ(standin::SleepCount(), 0);
+  EXPECT_EQ(standin::CallCount(Call::GetExitCodeProcess), 1);
+}
+
+}  // namespace
