@@ -48,16 +48,16 @@ std::string FirstPieceWith(const std::string& text, const std::string& tag) {
 void CheckValue(const std::string& line, unsigned codePage) {
   standin::SetAnsiCodePage(codePage);
   const std::string value = ExtractTagValue(line);
-  if (value.empty()) return;
   if (codePage == 0) {
     // Single-byte text: behind the first ">" (or from the start without one) up to the last "<".
     const size_t firstClosing = line.find('>');
     const size_t start = firstClosing == std::string::npos ? 0 : firstClosing + 1;
     const size_t lastOpening = line.rfind('<');
-    FUZZ_REQUIRE(lastOpening != std::string::npos && lastOpening > start);
-    FUZZ_REQUIRE(value == line.substr(start, lastOpening - start));
+    const bool between = lastOpening != std::string::npos && lastOpening > start;
+    FUZZ_REQUIRE(value == (between ? line.substr(start, lastOpening - start) : ""));
     return;
   }
+  if (value.empty()) return;
   // Double-byte text: a bracket may be hidden behind a lead byte, so only the shape is sure:
   // a piece of the line behind a ">" (or at its start) and in front of a "<".
   bool placed = false;
