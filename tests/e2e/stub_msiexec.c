@@ -1,0 +1,71 @@
+/* A stand-in installer for the end-to-end tests. The tests copy it over the prefix's
+   system msiexec.exe (and plant copies elsewhere to show those never run).
+
+   Everything it does is steered by files in the directory named by the environment
+   variable QUILLMORE_STUB_DIR, which the program under test passes on to its child:
+     commands.txt   gets the command line it received appended, byte for byte, then LF
+     programs.txt   gets its own module path appended, then LF
+     exit_code      the code to end with (decimal or 0x hex); 0 when missing
+     snapshot_from  names a file that is copied to snapshot.txt at start: the run log as
+                    it stands while the installer still runs
+   Without QUILLMORE_STUB_DIR it ends with 0 and does nothing. */
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static char StubDirectory[MAX_PATH];
+
+static void PathIn(char* path, const char* name) {
+  snprintf(path, MAX_PATH, "%s\\%s", StubDirectory, name);
+}
+
+static void AppendLine(const char* name, const char* text) {
+  char path[MAX_PATH];
+  PathIn(path, name);
+  FILE* file = fopen(path, "ab");
+  if (file == NULL) return;
+  fwrite(text, 1, strlen(text), file);
+  fputc('\n', file);
+  fclose(file);
+}
+
+/* The first line of a small file, without its line end; empty when there is none. */
+static void ReadFirstLine(const char* name, char* text, size_t size) {
+  char path[MAX_PATH];
+  PathIn(path, name);
+  text[0] = '\0';
+  FILE* file = fopen(path, "rb");
+  if (file == NULL) return;
+  if (fgets(text, (int)size, file) == NULL) text[0] = '\0';
+  fclose(file);
+  text[strcspn(text, "\r\n")] = '\0';
+}
+
+static void CopySnapshot(void) {
+  char source[MAX_PATH];
+  ReadFirstLine("snapshot_from", source, sizeof source);
+  if (source[0] == '\0') return;
+  char target[MAX_PATH];
+  PathIn(target, "snapshot.txt");
+  CopyFileA(source, target, FALSE);
+}
+
+int main(void) {
+  DWORD length = GetEnvironmentVariableA("QUILLMORE_STUB_DIR", StubDirectory,
+                                         sizeof StubDirectory);
+  if (length == 0 || length >= sizeof StubDirectory) return 0;
+
+  AppendLine("commands.txt", GetCommandLineA());
+  char module[MAX_PATH];
+  DWORD moduleLength = GetModuleFileNameA(NULL, module, sizeof module);
+  if (moduleLength == 0 || moduleLength >= sizeof module) strcpy(module, "?");
+  AppendLine("programs.txt", module);
+  CopySnapshot();
+
+  char code[64];
+  ReadFirstLine("exit_code", code, sizeof code);
+  /* ExitProcess keeps all 32 bits, where returning from main might not. */
+  ExitProcess((UINT)strtoul(code, NULL, 0));
+}
