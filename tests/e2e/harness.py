@@ -147,7 +147,7 @@ class Sandbox:
     # -- runs
 
     def run(self, program, command_line, cwd=None, temp=None, env=None, unset=(),
-            wine_env=None, encoding="cp1252"):
+            wine_env=None, encoding="cp1252", timeout=300):
         """Starts `program` (a Windows path, or None to let the command line name it) with
         exactly `command_line` through the launcher and returns its exit code in full.
 
@@ -168,7 +168,7 @@ class Sandbox:
         case = os.path.join(self.root, "case-%d.txt" % self._cases)
         with open(case, "wb") as file:
             file.write(b"\n".join(lines) + b"\n")
-        result = wine(LAUNCHER, windows_path(case), extra_env=wine_env, timeout=300, check=False)
+        result = wine(LAUNCHER, windows_path(case), extra_env=wine_env, timeout=timeout, check=False)
         output = result.stdout.decode("latin-1")
         match = re.search(r"^exit=0x([0-9A-F]{8})\r?$", output, re.MULTILINE)
         if result.returncode != 0 or not match:
@@ -194,6 +194,9 @@ class Sandbox:
     def installer_programs(self):
         """The module paths of the stub copies that ran."""
         return _read_records(os.path.join(self.stub, "programs.txt"))
+
+    def installer_process_ids(self):
+        return [int(record) for record in _read_records(os.path.join(self.stub, "process_ids.txt"))]
 
     def set_installer_exit_code(self, code):
         with open(os.path.join(self.stub, "exit_code"), "w") as file:

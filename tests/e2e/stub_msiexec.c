@@ -5,6 +5,7 @@
    variable QUILLMORE_STUB_DIR, which the program under test passes on to its child:
      commands.txt   gets the command line it received appended, byte for byte, then LF
      programs.txt   gets its own module path appended, then LF
+     process_ids.txt gets its own process ID appended in decimal, then LF
      exit_code      the code to end with (decimal or 0x hex); 0 when missing
      snapshot_from  names a file that is copied to snapshot.txt at start: the run log as
                     it stands while the installer still runs
@@ -62,6 +63,9 @@ int main(void) {
   DWORD moduleLength = GetModuleFileNameA(NULL, module, sizeof module);
   if (moduleLength == 0 || moduleLength >= sizeof module) strcpy(module, "?");
   AppendLine("programs.txt", module);
+  char processId[16];
+  snprintf(processId, sizeof processId, "%lu", GetCurrentProcessId());
+  AppendLine("process_ids.txt", processId);
   CopySnapshot();
 
   char code[64];
