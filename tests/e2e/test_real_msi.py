@@ -1,0 +1,172 @@
+"""The whole job with Wine's own msiexec and real packages built by wixl: one product in the
+versions 2.0.5, 2.1.0 and 3.0.0 under one upgrade code (packages/), installed per machine."""
+import filecmp
+import os
+import re
+import subprocess
+import unittest
+
+from harness import (CLOSING_BANNER, DRIVE_C, PRODUCTS_KEY, STUB_MSIEXEC, SYSTEM_MSIEXEC,
+                     UPGRADE_CODES_KEY, Sandbox, check_environment, opening_lines, read_log,
+                     runs_of, wine, windows_path)
+
+PACKAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "packages")
+INSTALLED_FILE = os.path.join(DRIVE_C, "Program Files", "Quillmore Sample", "version.txt")
+PRODUCTS_PATH = PRODUCTS_KEY[len("HKEY_LOCAL_MACHINE\\"):]
+PROCESS_ID_LINE = "Installation process was started with process-ID: "
+
+
+def packed_guid(guid):
+    """The form the Windows Installer names its keys by: the first three groups reversed,
+    then the last two with the two hex digits of every byte swapped."""
+    groups = guid.strip("{}").upper().split("-")
+    tail = "".join(groups[3:])
+    return ("".join(group[::-1] for group in groups[:3]) +
+            "".join(tail[i + 1] + tail[i] for i in range(0, len(tail), 2)))
+
+
+def upgrade_code():
+    with open(os.path.join(PACKAGES, "product.wxs"), encoding="utf-8") as file:
+        return re.search(r'UpgradeCode="(\{[0-9A-F-]+\})"', file.read()).group(1)
+
+
+def build_packages(directory):
+    """Builds every version with wixl; returns {version: (product code, package path)}."""
+    result = subprocess.run([os.path.join(PACKAGES, "build.sh"), directory],
+                            capture_output=True, text=True, check=True, timeout=120)
+    packages = {}
+    for line in result.stdout.splitlines():
+        version, code, path = line.split(" ", 2)
+        packages[version] = (code, path)
+    return packages
+
+
+def reg_query(key):
+    """The values of a key in the 64-bit view as {name: data}; None when the key is missing."""
+    result = wine("reg", "query", key, "/reg:64", check=False)
+    if result.returncode != 0:
+        return None
+    values = {}
+    for line in result.stdout.decode("latin-1").splitlines():
+        match = re.match(r"^    (\S+)\s+(REG_\w+)(?:\s+(.*))?$", line)
+        if match:
+            values[match.group(1)] = (match.group(3) or "").strip()
+    return values
+
+
+class RealInstallerTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        check_environment()
+        if filecmp.cmp(SYSTEM_MSIEXEC, STUB_MSIEXEC, shallow=False):
+            raise RuntimeError("the stub installer still stands in for Wine's msiexec")
+
+    def setUp(self):
+        self.sandbox = Sandbox()
+        self.addCleanup(self.sandbox.remove)
+        self.packages = build_packages(os.path.join(self.sandbox.root, "packages"))
+        self.upgrade_key = packed_guid(upgrade_code())
+        self.addCleanup(self.uninstall_everything)
+
+    def uninstall_everything(self):
+        for code, _ in self.packages.values():
+            self.sandbox.run(None, "msiexec.exe /x %s /qn" % code)
+        self.assertIsNone(reg_query(UPGRADE_CODES_KEY + self.upgrade_key))
+
+    def package(self, version):
+        return windows_path(self.packages[version][1])
+
+    def product_key(self, version):
+        return packed_guid(self.packages[version][0])
+
+    def install_directly(self, version):
+        result = self.sandbox.run(None, "msiexec.exe /i %s /qn" % self.package(version))
+        self.assertEqual(result.exit_code, 0, "msiexec /i %s ended with %d" %
+                         (version, result.exit_code))
+
+    def assertInstalled(self, version):
+        """Wine's msiexec left exactly this version: one product under the upgrade code,
+        per machine, with its DisplayVersion, and its file in place."""
+        product = self.product_key(version)
+        self.assertEqual(reg_query(UPGRADE_CODES_KEY + self.upgrade_key), {product: ""})
+        properties = reg_query(PRODUCTS_KEY + product + "\\InstallProperties")
+        self.assertIsNotNone(properties)
+        self.assertEqual(properties.get("DisplayVersion"), version)
+        for other in self.packages:
+            if other != version:
+                self.assertIsNone(reg_query(PRODUCTS_KEY + self.product_key(other)))
+        with open(INSTALLED_FILE) as file:
+            self.assertEqual(file.read().strip(), version)
+
+    def run_program(self, program, version):
+        parameters = "msiexec.exe /i %s /qn" % self.package(version)
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):])
+        return result, parameters
+
+    def last_run(self, count):
+        runs = runs_of(read_log(self.sandbox.default_log()))
+        self.assertEqual(len(runs), count)
+        run = runs[-1]
+        for index, message in enumerate(run):
+            if message.startswith(PROCESS_ID_LINE):
+                self.assertRegex(message[len(PROCESS_ID_LINE):], r"^[1-9]\d*$")
+                run[index] = PROCESS_ID_LINE
+        return run
+
+    def found_lines(self, installed_version):
+        path = PRODUCTS_PATH + self.product_key(installed_version) + "\\InstallProperties"
+        return ["Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\" +
+                self.upgrade_key,
+                "Following value found: " + self.product_key(installed_version),
+                "Try to open Path: HKLM\\" + path,
+                "Registry path opened: HKLM\\" + path,
+                "Found Registry - DisplayVersion: " + installed_version]
+
+    def test_install_repeat_and_newer_installed(self):
+        self.install_directly("2.0.5")
+        self.assertInstalled("2.0.5")
+        program = self.sandbox.place_program()
+        self.sandbox.write_description(self.upgrade_key, "2.1.0")
+
+        # An older version: the installation runs, and the major upgrade replaces 2.0.5.
+        result, parameters = self.run_program(program, "2.1.0")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(1),
+                         opening_lines(parameters, "2.1.0", self.upgrade_key) +
+                         self.found_lines("2.0.5") +
+                         ["Only elder versions found on this computer.",
+                          "Installation will be started, parameters are: " + parameters,
+                          PROCESS_ID_LINE,
+                          "Exit code of installation: 0",
+                          CLOSING_BANNER])
+        self.assertInstalled("2.1.0")
+
+        # The same version: the installer runs again and its exit code is reported.
+        result, parameters = self.run_program(program, "2.1.0")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(2),
+                         opening_lines(parameters, "2.1.0", self.upgrade_key) +
+                         self.found_lines("2.1.0") +
+                         ["Requested version found on this computer.",
+                          "Installation will be started, parameters are: " + parameters,
+                          PROCESS_ID_LINE,
+                          "Exit code of installation: 0",
+                          CLOSING_BANNER])
+        self.assertInstalled("2.1.0")
+
+        # A newer version: no installer is started, and 3.0.0 stays.
+        self.install_directly("3.0.0")
+        self.assertInstalled("3.0.0")
+        result, parameters = self.run_program(program, "2.1.0")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(3),
+                         opening_lines(parameters, "2.1.0", self.upgrade_key) +
+                         self.found_lines("3.0.0") +
+                         ["Newer version found on this computer. Installation ist not required.",
+                          CLOSING_BANNER])
+        self.assertInstalled("3.0.0")
+
+
+if __name__ == "__main__":
+    unittest.main()
