@@ -1,0 +1,90 @@
+"""Installed-version detection under Wine, with the Windows Installer's data written to the
+prefix's registry by Wine's own reg tool."""
+import unittest
+
+from harness import (CLOSING_BANNER, PRODUCTS_KEY, QuillmoreTestCase, installer_lines,
+                     mask_process_id, new_code, not_found_lines, opening_lines, read_log)
+
+PARAMETERS = "msiexec.exe /i C:\\pkg\\product.msi /qn"
+ARGUMENTS = "/i C:\\pkg\\product.msi /qn"
+
+
+def found_key_line(code):
+    return "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\" + code
+
+
+def product_lines(product, version=None, opens=True):
+    """The walk's lines for one product; `version` None: no DisplayVersion value."""
+    path = PRODUCTS_KEY[len("HKEY_LOCAL_MACHINE\\"):] + product + "\\InstallProperties"
+    lines = ["Following value found: " + product, "Try to open Path: HKLM\\" + path]
+    if opens:
+        lines.append("Registry path opened: HKLM\\" + path)
+        lines.append("No version found in registry." if version is None
+                     else "Found Registry - DisplayVersion: " + version)
+    return lines
+
+
+def codes_in_order(count):
+    """Product codes whose value names sort in this order: Wine enumerates a key's values
+    by name, not in the order they were written."""
+    base = new_code()[1:]
+    return ["%X%s" % (index, base) for index in range(1, count + 1)]
+
+
+class DetectionTest(QuillmoreTestCase):
+
+    def run_with(self, code, requested, products=None):
+        if products is not None:
+            self.registry.add_products(code, products)
+        program = self.sandbox.program_with_description(code, requested)
+        result = self.sandbox.run_program(program, ARGUMENTS)
+        return result, mask_process_id(read_log(self.sandbox.default_log()))
+
+    def test_upgrade_code_missing_installs(self):
+        code = new_code()
+        result, messages = self.run_with(code, "2.1.0")
+        self.assertRunEnds(result, 0)
+        self.assertEqual(messages, opening_lines(PARAMETERS, "2.1.0", code) +
+                         not_found_lines(code) + installer_lines(PARAMETERS, "0"))
+        self.assertEqual(self.sandbox.installer_command_lines(), [PARAMETERS.encode()])
+
+    def test_requested_version_found_installs(self):
+        code, product = new_code(), new_code()
+        self.sandbox.set_installer_exit_code(0)
+        result, messages = self.run_with(code, "2.1.0", [(product, "2.1.0")])
+        self.assertRunEnds(result, 0)
+        self.assertEqual(messages, opening_lines(PARAMETERS, "2.1.0", code) +
+                         [found_key_line(code)] + product_lines(product, "2.1.0") +
+                         ["Requested version found on this computer."] +
+                         installer_lines(PARAMETERS, "0"))
+
+    def test_newer_version_found_stops_the_walk_and_installs_nothing(self):
+        code = new_code()
+        equal, newer, older = codes_in_order(3)
+        # 2.1.10 is newer than 2.1.9 only when the parts are compared as numbers.
+        result, messages = self.run_with(code, "2.1.9",
+                                         [(equal, "2.1.9"), (newer, "2.1.10"), (older, "2.0.5")])
+        self.assertRunEnds(result, 0)
+        # The third product is never looked at.
+        self.assertEqual(messages, opening_lines(PARAMETERS, "2.1.9", code) +
+                         [found_key_line(code)] + product_lines(equal, "2.1.9") +
+                         product_lines(newer, "2.1.10") +
+                         ["Newer version found on this computer. Installation ist not required.",
+                          CLOSING_BANNER])
+        self.assertEqual(self.sandbox.installer_command_lines(), [])
+
+    def test_products_without_key_or_version_count_as_older(self):
+        code = new_code()
+        keyless, versionless = codes_in_order(2)
+        result, messages = self.run_with(code, "2.1.0",
+                                         [("!" + keyless, None), (versionless, None)])
+        self.assertRunEnds(result, 0)
+        self.assertEqual(messages, opening_lines(PARAMETERS, "2.1.0", code) +
+                         [found_key_line(code)] + product_lines(keyless, opens=False) +
+                         product_lines(versionless) +
+                         ["Only elder versions found on this computer."] +
+                         installer_lines(PARAMETERS, "0"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
