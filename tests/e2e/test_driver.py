@@ -55,11 +55,12 @@ class DriverTest(QuillmoreTestCase):
                          installed_run("msiexec.exe /qn", "2.1.0", code))
         self.assertEqual(self.sandbox.installer_command_lines(), [b"msiexec.exe /qn"])
 
-    def test_empty_command_line_runs_the_installer_alone(self):
-        # An empty lpCommandLine: no program path, not even an argv[0].
+    def test_empty_program_path_still_finds_the_description_file(self):
+        # Wine puts the program's name into an empty lpCommandLine; a single blank gets past
+        # that and leaves the start-up code an empty program path.
         code = new_code()
         program = self.sandbox.program_with_description(code, "1.0")
-        result = self.sandbox.run(program, "", cwd=windows_path(self.sandbox.root))
+        result = self.sandbox.run(program, " ", cwd=windows_path(self.sandbox.root))
         self.assertRunEnds(result, 0)
         self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())),
                          installed_run("msiexec.exe", "1.0", code))
