@@ -35,7 +35,7 @@ std::string ReadDisplayVersion(std::string productCode) {
   }
   // The data need not end with a zero: never read past what was returned.
   const size_t returned = size < sizeof version ? size : sizeof version;
-  const std::string text(version, strnlen(version, returned));
+  std::string text(version, strnlen(version, returned));
   WriteLogLine(LogFilePath, "Found Registry - DisplayVersion: " + text);
   return text;
 }

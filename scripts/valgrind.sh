@@ -9,11 +9,6 @@
 # wrong exit code in its death test rather than look like the expected exit. Processes that the
 # stand-in platform starts with exec (the installer stand-ins) are not Valgrind's to check:
 # --trace-children=no runs them natively.
-#
-# Left out: a start of a missing installer. The stand-in learns of it from posix_spawn, whose
-# exec failure reaches the parent only through memory shared with the child (CLONE_VM), and
-# Valgrind runs that child as a plain fork: the spawn "succeeds" and the child exits with 127.
-# The test passes natively and under the sanitizers.
 # VALGRIND_BUILD_DIR chooses another build tree than build/native-valgrind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,12 +18,10 @@ cmake --preset native-valgrind -B "$build" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
 
 log="$build/valgrind.log"
-excluded="InstallerProcessTest.MissingInstallerIsReportedWithItsError"
 status=0
 valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
   --trace-children=no --log-file="$log" \
-  "$build/tests/quillmore_tests" --gtest_death_test_style=fast --gtest_brief=1 \
-  --gtest_filter="-$excluded" || status=$?
+  "$build/tests/quillmore_tests" --gtest_death_test_style=fast --gtest_brief=1 || status=$?
 grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost' "$log" | sed 's/^==[0-9]*== */  /' | sort -u
 if [ "$status" -ne 0 ]; then
   echo "valgrind: unit tests failed or memcheck found errors (status $status, log: $log)" >&2

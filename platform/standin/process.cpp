@@ -111,6 +111,12 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void* processAttr
     standin::SetLastError(error);
     return FALSE;
   }
+  // Checked before the spawn: an exec failure reaches the parent only through memory shared
+  // with the child, which Valgrind's plain fork does not share.
+  if (access(applicationName, X_OK) != 0) {
+    standin::SetLastError(errno == ENOENT ? 2u : 5u);
+    return FALSE;
+  }
   char* arguments[] = {const_cast<char*>(applicationName), commandLine, nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, applicationName, nullptr, nullptr, arguments, environ);
