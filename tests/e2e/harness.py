@@ -168,7 +168,8 @@ class Sandbox:
         case = os.path.join(self.root, "case-%d.txt" % self._cases)
         with open(case, "wb") as file:
             file.write(b"\n".join(lines) + b"\n")
-        result = wine(LAUNCHER, windows_path(case), extra_env=wine_env, timeout=timeout, check=False)
+        result = wine(LAUNCHER, windows_path(case), extra_env=wine_env, timeout=timeout,
+                      check=False)
         output = result.stdout.decode("latin-1")
         match = re.search(r"^exit=0x([0-9A-F]{8})\r?$", output, re.MULTILINE)
         if result.returncode != 0 or not match:
