@@ -20,20 +20,15 @@ using testing_support::Stamp;
 using testing_support::WriteFile;
 using testing_support::WriteScript;
 using Lines = std::vector<std::string>;
+using testing_support::ClosingBanner;
+using testing_support::OpeningBanner;
+using testing_support::SystemInstaller;
 
 constexpr char DefaultLog[] = "temp\\Quillmore.log";
-constexpr char Opening[] = "=========== Logging started - Application Quillmore ===========";
-constexpr char Closing[] = "=========== Logging finished - Application Quillmore ===========";
 constexpr char Missing[] = "No XML-file found. Application will be terminated with ExitCode 2.";
-constexpr char Installer[] = "system\\msiexec.exe";
 
-class DriverTest : public testing_support::WorkDirectoryTest {
+class DriverTest : public testing_support::WholeRunTest {
  protected:
-  void SetUp() override {
-    WorkDirectoryTest::SetUp();
-    standin::SetModuleFileName("C:\\pkg\\Quillmore.exe");
-    standin::SetSystemDirectory("system");
-  }
 
   static void WriteDescription() {
     WriteFile("C:\\pkg\\Quillmore.xml",
@@ -43,7 +38,7 @@ class DriverTest : public testing_support::WorkDirectoryTest {
 
   // An installer that notes its process ID and command line and ends with `code`.
   static void WriteInstaller(int code) {
-    WriteScript(Installer, "echo $$ > pid.txt\nprintf '%s' \"$1\" > received.txt\nexit " +
+    WriteScript(SystemInstaller, "echo $$ > pid.txt\nprintf '%s' \"$1\" > received.txt\nexit " +
                                std::to_string(code));
   }
 
@@ -55,7 +50,7 @@ class DriverTest : public testing_support::WorkDirectoryTest {
 TEST_F(DriverTest, MissingDescriptionFileWritesThreeLinesAndEndsWithTwo) {
   EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi"}), 2);
   const std::string stamp = Stamp;
-  EXPECT_EQ(ReadFile(DefaultLog), stamp + Opening + "\r\n\r\n" + stamp + "64Bit-OS detected\r\n" +
+  EXPECT_EQ(ReadFile(DefaultLog), stamp + OpeningBanner + "\r\n\r\n" + stamp + "64Bit-OS detected\r\n" +
                                       stamp + Missing + "\r\n");
   EXPECT_TRUE(standin::CreateProcessCalls().empty());
 }
@@ -77,7 +72,7 @@ TEST_F(DriverTest, BitnessLine) {
     standin::SetIsWow64Process(c.functionPresent, c.answer);
     standin::SetProcessIs64Bit(c.processIs64Bit);
     EXPECT_EQ(Run({"setup.exe"}), 2);
-    EXPECT_EQ(LogLines(DefaultLog), (Lines{Opening, "", c.line, Missing}))
+    EXPECT_EQ(LogLines(DefaultLog), (Lines{OpeningBanner, "", c.line, Missing}))
         << "present " << c.functionPresent << ", answer " << c.answer << ", 64-bit process "
         << c.processIs64Bit;
   }
@@ -132,7 +127,7 @@ TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
   std::string pid = ReadFile("pid.txt");
   if (!pid.empty()) pid.pop_back();
   EXPECT_EQ(LogLines(DefaultLog),
-            (Lines{Opening,
+            (Lines{OpeningBanner,
                    "",
                    "64Bit-OS detected",
                    "Parameter(s): " + parameters,
@@ -148,7 +143,7 @@ TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
                    "Installation process was started with process-ID: " + pid,
                    "The installation returned 1602 but is ignored and handeled as OK!",
                    "Exit code of installation: 0",
-                   Closing,
+                   ClosingBanner,
                    "",
                    ""}));
   EXPECT_EQ(ReadFile("received.txt"), parameters);
@@ -177,7 +172,7 @@ TEST_F(DriverTest, NewerVersionInstalledStartsNothing) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(Lines(lines.end() - 5, lines.end()),
             (Lines{"Found Registry - DisplayVersion: 3.0.0",
-                   "Newer version found on this computer. Installation ist not required.", Closing,
+                   "Newer version found on this computer. Installation ist not required.", ClosingBanner,
                    "", ""}));
 }
 

@@ -27,23 +27,18 @@ using testing_support::UpgradeCodeKeyOf;
 using testing_support::WriteFile;
 using testing_support::WriteScript;
 using Lines = std::vector<std::string>;
+using testing_support::ClosingBanner;
+using testing_support::OpeningBanner;
+using testing_support::SystemInstaller;
 
 constexpr char Description[] = "C:\\pkg\\Quillmore.xml";
-constexpr char Installer[] = "system\\msiexec.exe";
-constexpr char Opening[] = "=========== Logging started - Application Quillmore ===========";
-constexpr char Closing[] = "=========== Logging finished - Application Quillmore ===========";
 
-class FaultTest : public testing_support::WorkDirectoryTest {
+class FaultTest : public testing_support::WholeRunTest {
  protected:
-  void SetUp() override {
-    WorkDirectoryTest::SetUp();
-    standin::SetModuleFileName("C:\\pkg\\Quillmore.exe");
-    standin::SetSystemDirectory("system");
-  }
   void TearDown() override {
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
     EXPECT_EQ(standin::OpenHandleCount(), 0);
-    WorkDirectoryTest::TearDown();
+    WholeRunTest::TearDown();
   }
 
   static int Run() {
@@ -79,7 +74,7 @@ TEST_F(FaultTest, RunLogLostMidRunEndsWithOneAndKeepsEarlierLines) {
       ::testing::ExitedWithCode(1), "");
   const std::string product = testing_support::InstallPropertiesKeyOf("P1");
   EXPECT_EQ(LogLines("moved/\\Quillmore.log"),
-            (Lines{Opening, "", "64Bit-OS detected", "Parameter(s): msiexec.exe /i D:\\pkg\\product.msi",
+            (Lines{OpeningBanner, "", "64Bit-OS detected", "Parameter(s): msiexec.exe /i D:\\pkg\\product.msi",
                    "Given version number from xml-file: 2.1.0", "Given UpgradCode from xml-file: ABCD",
                    "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
                    "Following value found: P1", "Try to open Path: HKLM\\" + product}));
@@ -103,7 +98,7 @@ TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {
         Run();
       },
       ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(LogLines("temp\\Quillmore.log"), (Lines{Opening, "", "64Bit-OS detected"}));
+  EXPECT_EQ(LogLines("temp\\Quillmore.log"), (Lines{OpeningBanner, "", "64Bit-OS detected"}));
 }
 
 TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
@@ -165,7 +160,7 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
 
 TEST_F(FaultTest, InstallerThatCannotBeStarted) {
   WriteDescription();
-  WriteScript(Installer, "exit 0");
+  WriteScript(SystemInstaller, "exit 0");
   standin::FailCalls(Call::CreateProcessA, 1, 1, 193);
   EXPECT_EQ(Run(), 1603);
   const Lines lines = LogLines("temp\\Quillmore.log");
@@ -173,7 +168,7 @@ TEST_F(FaultTest, InstallerThatCannotBeStarted) {
   EXPECT_EQ(Lines(lines.end() - 6, lines.end()),
             (Lines{"Installation will be started, parameters are: msiexec.exe /i D:\\pkg\\product.msi",
                    "Installation process could not be started, error: 193",
-                   "Exit code of installation: 1603", Closing, "", ""}));
+                   "Exit code of installation: 1603", ClosingBanner, "", ""}));
 }
 
 TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
@@ -187,7 +182,7 @@ TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
       {"while polling after a failed wait", 1, 2},
   };
   LogFilePath = "Quillmore.log";
-  WriteScript(Installer, "sleep 0.3");
+  WriteScript(SystemInstaller, "sleep 0.3");
   for (const Case& c : cases) {
     standin::Reset();
     standin::SetSystemDirectory("system");
@@ -207,7 +202,7 @@ TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
 
 TEST_F(FaultTest, FailedWaitPollsTheExitCodeUntilTheInstallerEnds) {
   LogFilePath = "Quillmore.log";
-  WriteScript(Installer, "sleep 0.3\nexit 7");
+  WriteScript(SystemInstaller, "sleep 0.3\nexit 7");
   standin::FailCalls(Call::WaitForSingleObject, 1, standin::Forever, 6);
   EXPECT_EQ(RunInstaller("msiexec.exe"), 7u);
   EXPECT_GE(standin::SleepCount(), 2);
@@ -223,7 +218,7 @@ TEST_F(FaultTest, FailedWaitPollsTheExitCodeUntilTheInstallerEnds) {
 
 TEST_F(FaultTest, InstallerEndingWithStillActiveCodeAfterACompletedWait) {
   LogFilePath = "Quillmore.log";
-  WriteScript(Installer, "exit 0");
+  WriteScript(SystemInstaller, "exit 0");
   standin::ReportExitCodes({259});
   EXPECT_EQ(RunInstaller("msiexec.exe"), 259u);
   EXPECT_EQ(standin::SleepCount(), 0);

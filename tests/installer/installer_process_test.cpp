@@ -15,9 +15,9 @@ using testing_support::LogLines;
 using testing_support::ReadFile;
 using testing_support::WriteScript;
 using Lines = std::vector<std::string>;
+using testing_support::SystemInstaller;
 
 constexpr char Log[] = "logs\\Quillmore.log";
-constexpr char Installer[] = "system\\msiexec.exe";
 
 class InstallerProcessTest : public testing_support::WorkDirectoryTest {
  protected:
@@ -33,14 +33,14 @@ class InstallerProcessTest : public testing_support::WorkDirectoryTest {
 };
 
 TEST_F(InstallerProcessTest, StartsTheSystemInstallerWithTheWholeCommandLine) {
-  WriteScript(Installer, "printf '%s' \"$1\" > received.txt");
+  WriteScript(SystemInstaller, "printf '%s' \"$1\" > received.txt");
   const std::string commandLine = "msiexec.exe /i \"D:\\My Pkg\\product.msi\" /qn";
   EXPECT_EQ(RunInstaller(commandLine), 0u);
   EXPECT_EQ(ReadFile("received.txt"), commandLine);
 
   ASSERT_EQ(standin::CreateProcessCalls().size(), 1u);
   const standin::CreateProcessRecord& call = standin::CreateProcessCalls()[0];
-  EXPECT_EQ(call.applicationName, Installer);
+  EXPECT_EQ(call.applicationName, SystemInstaller);
   EXPECT_EQ(call.commandLine, commandLine);
   EXPECT_TRUE(call.processAttributesNull);
   EXPECT_TRUE(call.threadAttributesNull);
@@ -70,7 +70,7 @@ TEST_F(InstallerProcessTest, StartsTheSystemInstallerWithTheWholeCommandLine) {
 }
 
 TEST_F(InstallerProcessTest, CommandLineLongerThanTwoThousandCharactersPassesWhole) {
-  WriteScript(Installer, "printf '%s' \"$1\" > received.txt");
+  WriteScript(SystemInstaller, "printf '%s' \"$1\" > received.txt");
   std::string commandLine = "msiexec.exe /i D:\\pkg\\product.msi";
   for (int i = 0; commandLine.size() <= 5000; ++i)
     commandLine += " PROPERTY" + std::to_string(i) + "=value";
@@ -81,7 +81,7 @@ TEST_F(InstallerProcessTest, CommandLineLongerThanTwoThousandCharactersPassesWho
 TEST_F(InstallerProcessTest, ProcessIdIsLoggedBeforeTheInstallerEnds) {
   // The installer reads the run log while it runs and ends with 0 only when it finds
   // its own process ID there.
-  WriteScript(Installer,
+  WriteScript(SystemInstaller,
               "grep -q \"Installation process was started with process-ID: $$$(printf '\\r')\" "
               "'logs\\Quillmore.log' && exit 0\nexit 9");
   EXPECT_EQ(RunInstaller("msiexec.exe /qn"), 0u);
@@ -90,7 +90,7 @@ TEST_F(InstallerProcessTest, ProcessIdIsLoggedBeforeTheInstallerEnds) {
 }
 
 TEST_F(InstallerProcessTest, ExitCodesAreReturnedUnchanged) {
-  WriteScript(Installer, "exit 87");
+  WriteScript(SystemInstaller, "exit 87");
   EXPECT_EQ(RunInstaller("msiexec.exe"), 87u);
 
   standin::ReportExitCodes({1602});

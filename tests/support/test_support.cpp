@@ -47,6 +47,12 @@ void WorkDirectoryTest::TearDown() {
   std::filesystem::remove_all(directory, ignored);
 }
 
+void WholeRunTest::SetUp() {
+  WorkDirectoryTest::SetUp();
+  standin::SetModuleFileName("C:\\pkg\\Quillmore.exe");
+  standin::SetSystemDirectory("system");
+}
+
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << content;

@@ -11,6 +11,13 @@ namespace testing_support {
 // The time stamp of every log line while the clock is fixed by the fixture.
 inline constexpr char Stamp[] = "[05.03.2015 at 9:07:04] ";
 
+inline constexpr char OpeningBanner[] =
+    "=========== Logging started - Application Quillmore ===========";
+inline constexpr char ClosingBanner[] =
+    "=========== Logging finished - Application Quillmore ===========";
+// Where a whole run finds the installer: the stand-in system directory is "system".
+inline constexpr char SystemInstaller[] = "system\\msiexec.exe";
+
 class WorkDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -22,6 +29,12 @@ class WorkDirectoryTest : public ::testing::Test {
   std::string previousDirectory;
   std::string previousTemp;
   bool hadTemp = false;
+};
+
+// A whole run of the program, which lies in C:\\pkg.
+class WholeRunTest : public WorkDirectoryTest {
+ protected:
+  void SetUp() override;
 };
 
 void WriteFile(const std::string& path, const std::string& content);
