@@ -6,27 +6,27 @@
 
 namespace {
 
-std::string ArgumentAt(int argc, char** argv, int index) {
-  if (index >= argc || argv[index] == nullptr) return "";
+std::wstring ArgumentAt(int argc, wchar_t** argv, int index) {
+  if (index >= argc || argv[index] == nullptr) return L"";
   return argv[index];
 }
 
 }  // namespace
 
-bool IsLogOption(const std::string& argument) {
+bool IsLogOption(const std::wstring& argument) {
   // Only the start counts: a forward-slash path such as D:/pkg/local.msi is no log switch.
-  return argument.rfind("/L", 0) == 0 || argument.rfind("/l", 0) == 0;
+  return argument.rfind(L"/L", 0) == 0 || argument.rfind(L"/l", 0) == 0;
 }
 
-std::string BuildInstallerParameters(int argc, char** argv) {
-  std::string parameters = InstallerProgramName;
+std::wstring BuildInstallerParameters(int argc, wchar_t** argv) {
+  std::wstring parameters = InstallerProgramName;
   for (int index = 1; index < argc; ++index) {
-    const std::string argument = ArgumentAt(argc, argv, index);
+    const std::wstring argument = ArgumentAt(argc, argv, index);
     if (IsLogOption(argument))
-      LogFilePath = DirectoryOf(ArgumentAt(argc, argv, index + 1)) + "\\Quillmore.log";
-    parameters += ' ';
-    if (argument.find(' ') != std::string::npos)
-      parameters += '"' + argument + '"';
+      LogFilePath = DirectoryOf(ArgumentAt(argc, argv, index + 1)) + LogFileName;
+    parameters += L' ';
+    if (argument.find(L' ') != std::wstring::npos)
+      parameters += L'"' + argument + L'"';
     else
       parameters += argument;
   }

@@ -1,6 +1,5 @@
 #include "driver.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,12 +7,14 @@
 #include "../detection/installed_product.h"
 #include "../installer/decimal.h"
 #include "../installer/installer_process.h"
+#include "../log/ansi_text.h"
 #include "../log/run_log.h"
 #include "../platform/bitness.h"
 #include "../platform/console.h"
 #include "../platform/file.h"
 #include "../platform/installer.h"
 #include "../platform/process.h"
+#include "../platform/text.h"
 #include "command_line.h"
 #include "paths.h"
 
@@ -23,10 +24,12 @@ namespace {
 
 constexpr DWORD LongestModulePath = 32768;
 
-// Only this process's own console: another program's window is none of its business.
-void HideOwnConsoleWindow() {
-  HWND console = GetConsoleWindow();
-  if (console != nullptr) ShowWindow(console, SW_HIDE);
+// A console that only this process is attached to is the one Windows made for it (started
+// by a service, say): let it go, which also closes its window. A console shared with others,
+// such as the administrator's own command prompt, stays as it is.
+void ReleaseOwnConsole() {
+  DWORD attached[2];
+  if (GetConsoleProcessList(attached, 2) == 1) FreeConsole();
 }
 
 bool DetectIs64BitOs() {
@@ -42,31 +45,37 @@ bool DetectIs64BitOs() {
 }
 
 // The path of the running executable, whatever the command line called it.
-std::string OwnExecutablePath() {
+std::wstring OwnExecutablePath() {
   for (DWORD size = 260; size <= LongestModulePath; size *= 2) {
-    std::vector<char> buffer(size, '\0');
-    const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
-    if (length == 0) return "";
-    if (length < size) return std::string(buffer.data(), length);
+    std::vector<wchar_t> buffer(size, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+    if (length == 0) return L"";
+    if (length < size) return std::wstring(buffer.data(), length);
   }
-  return "";
+  return L"";
+}
+
+bool FileExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
 
-int RunQuillmore(int argc, char** argv) {
-  HideOwnConsoleWindow();
-  const std::string installerParameters = BuildInstallerParameters(argc, argv);
+int RunQuillmore(int argc, wchar_t** argv) {
+  ReleaseOwnConsole();
+  const std::wstring installerParameters = BuildInstallerParameters(argc, argv);
+  // The log gets the parameters as the ANSI functions would have seen them.
+  const std::string loggedParameters = AnsiTextOf(installerParameters);
   if (LogFilePath.empty()) {
-    const char* temp = std::getenv("TEMP");
-    LogFilePath = std::string(temp == nullptr ? "" : temp) + "\\Quillmore.log";
+    const wchar_t* temp = _wgetenv(L"TEMP");
+    LogFilePath = std::wstring(temp == nullptr ? L"" : temp) + LogFileName;
   }
   WriteLogLine(LogFilePath, "=========== Logging started - Application Quillmore ===========\n");
   Is64BitOs = DetectIs64BitOs();
   WriteLogLine(LogFilePath, Is64BitOs ? "64Bit-OS detected" : "32Bit-OS detected");
 
-  const std::string descriptionFilePath = DirectoryOf(OwnExecutablePath()) + "\\Quillmore.xml";
-  if (!PathFileExistsA(descriptionFilePath.c_str())) {
+  const std::wstring descriptionFilePath = DirectoryOf(OwnExecutablePath()) + L"\\Quillmore.xml";
+  if (!FileExists(descriptionFilePath)) {
     WriteLogLine(LogFilePath, "No XML-file found. Application will be terminated with ExitCode 2.");
     return 2;
   }
@@ -75,14 +84,14 @@ int RunQuillmore(int argc, char** argv) {
   const std::string requestedVersion =
       ExtractTagValue(ReadTaggedLine(descriptionFilePath, "<DisplayVersion>"));
   const std::string upgradeCodeKey = UpgradeCodesKeyPrefix + upgradeCode;
-  WriteLogLine(LogFilePath, "Parameter(s): " + installerParameters);
+  WriteLogLine(LogFilePath, "Parameter(s): " + loggedParameters);
   WriteLogLine(LogFilePath, "Given version number from xml-file: " + requestedVersion);
   WriteLogLine(LogFilePath, "Given UpgradCode from xml-file: " + upgradeCode);
 
   const DetectionResult detection = FindInstalledVersion(upgradeCodeKey, requestedVersion);
   DWORD exitCode = 0;
   if (detection != NewerFound) {
-    WriteLogLine(LogFilePath, "Installation will be started, parameters are: " + installerParameters);
+    WriteLogLine(LogFilePath, "Installation will be started, parameters are: " + loggedParameters);
     exitCode = RunInstaller(installerParameters);
     if (exitCode == InstallationCancelledByUser && detection == RequestedFound) {
       WriteLogLine(LogFilePath, "The installation returned 1602 but is ignored and handeled as OK!");

@@ -3,5 +3,5 @@
 // Set once a run: this process runs on 64-bit Windows.
 extern bool Is64BitOs;
 
-// The whole run, from hiding the console to the exit code that the process ends with.
-int RunQuillmore(int argc, char** argv);
+// The whole run, from releasing the console to the exit code that the process ends with.
+int RunQuillmore(int argc, wchar_t** argv);

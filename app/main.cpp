@@ -1,3 +1,5 @@
 #include "driver.h"
 
-int main(int argc, char** argv) { return RunQuillmore(argc, argv); }
+// The wide entry point: the C runtime splits the UTF-16 command line by the same rules as the
+// narrow one, without a detour through the ANSI code page.
+int wmain(int argc, wchar_t** argv) { return RunQuillmore(argc, argv); }

@@ -1,10 +1,7 @@
 #include "paths.h"
 
-#include "../platform/file.h"
-
-std::string DirectoryOf(const std::string& path) {
-  const auto* text = reinterpret_cast<const unsigned char*>(path.c_str());
-  const unsigned char* lastBackslash = _mbsrchr(text, '\\');
-  if (lastBackslash == nullptr) return "";
-  return path.substr(0, static_cast<size_t>(lastBackslash - text));
+std::wstring DirectoryOf(const std::wstring& path) {
+  const size_t lastBackslash = path.rfind(L'\\');
+  if (lastBackslash == std::wstring::npos) return L"";
+  return path.substr(0, lastBackslash);
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
 
-// Everything before the last backslash (never the trail byte of a double-byte character),
-// or the empty text when there is none.
-std::string DirectoryOf(const std::string& path);
+// Everything before the last backslash, or the empty text when there is none. In UTF-16 no
+// part of another character can look like a backslash.
+std::wstring DirectoryOf(const std::wstring& path);

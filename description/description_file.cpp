@@ -47,8 +47,8 @@ struct TextReader {
 
 }  // namespace
 
-std::string ReadTaggedLine(const std::string& path, const std::string& tag) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+std::string ReadTaggedLine(const std::wstring& path, const std::string& tag) {
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) std::exit(1);
   TextReader reader{file};
   std::string piece;

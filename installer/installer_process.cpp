@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "../log/run_log.h"
-#include "../platform/console.h"
 #include "../platform/installer.h"
 #include "../platform/process.h"
 #include "decimal.h"
@@ -12,17 +11,20 @@
 namespace {
 
 constexpr size_t MinimumCommandLineBuffer = 2000;
+// The platform's limit, the terminating zero included. Longer lines are refused here:
+// CreateProcessW may cut them instead of failing.
+constexpr size_t LongestCommandLine = 32767;
 constexpr DWORD PollingInterval = 100;
 
 // The installer is taken from the system directory only: a program search would also find
 // an msiexec.exe planted beside this program or in its working directory.
-bool SystemInstallerPath(std::string& path) {
-  const UINT needed = GetSystemDirectoryA(nullptr, 0);
+bool SystemInstallerPath(std::wstring& path) {
+  const UINT needed = GetSystemDirectoryW(nullptr, 0);
   if (needed == 0) return false;
-  std::vector<char> directory(needed + 1, '\0');
-  const UINT length = GetSystemDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
+  std::vector<wchar_t> directory(needed + 1, L'\0');
+  const UINT length = GetSystemDirectoryW(directory.data(), static_cast<UINT>(directory.size()));
   if (length == 0 || length >= directory.size()) return false;
-  path = std::string(directory.data(), length) + "\\" + InstallerProgramName;
+  path = std::wstring(directory.data(), length) + L"\\" + InstallerProgramName;
   return true;
 }
 
@@ -32,24 +34,28 @@ void LogFailure(const char* what, DWORD error) {
 
 }  // namespace
 
-DWORD RunInstaller(std::string commandLine) {
-  STARTUPINFOA startupInfo{};
+DWORD RunInstaller(const std::wstring& commandLine) {
+  STARTUPINFOW startupInfo{};
   startupInfo.cb = sizeof startupInfo;
   startupInfo.dwFlags = STARTF_USESHOWWINDOW;
   startupInfo.wShowWindow = SW_SHOWDEFAULT;
   PROCESS_INFORMATION processInformation{};
 
-  // CreateProcessA may write into the command line, so it gets a copy of its own.
-  std::vector<char> writableCommandLine(
-      std::max(commandLine.size(), MinimumCommandLineBuffer) + 1, '\0');
+  // CreateProcessW may write into the command line, so it gets a copy of its own.
+  std::vector<wchar_t> writableCommandLine(
+      std::max(commandLine.size(), MinimumCommandLineBuffer) + 1, L'\0');
   std::copy(commandLine.begin(), commandLine.end(), writableCommandLine.begin());
 
-  std::string program;
+  std::wstring program;
   if (!SystemInstallerPath(program)) {
     LogFailure("The system directory could not be found", GetLastError());
     return InstallationFailed;
   }
-  if (!CreateProcessA(program.c_str(), writableCommandLine.data(), nullptr, nullptr, FALSE, 0,
+  if (commandLine.size() + 1 > LongestCommandLine) {
+    LogFailure("Installation process could not be started", ERROR_FILENAME_EXCED_RANGE);
+    return InstallationFailed;
+  }
+  if (!CreateProcessW(program.c_str(), writableCommandLine.data(), nullptr, nullptr, FALSE, 0,
                       nullptr, nullptr, &startupInfo, &processInformation)) {
     LogFailure("Installation process could not be started", GetLastError());
     return InstallationFailed;

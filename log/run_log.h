@@ -4,11 +4,17 @@
 #include "../platform/clock.h"
 
 // Full path of the run log; every line goes to the file it names at the time of writing.
-extern std::string LogFilePath;
+extern std::wstring LogFilePath;
+// The run log's name, to follow a directory.
+inline constexpr wchar_t LogFileName[] = L"\\Quillmore.log";
 
 // "[dd.mm.yyyy at h:mm:ss] " for the given local time.
 std::string TimeStampOf(const SYSTEMTIME& time);
 
-// Appends one time-stamped line; ends the process with exit code 1 when the file cannot be
-// opened, since the program has no other place to report anything.
-void WriteLogLine(std::string path, std::string message);
+// Appends one time-stamped line, its text in the ANSI code page; ends the process with exit
+// code 1 when the file cannot be opened, since the program has no other place to report
+// anything.
+void WriteLogLine(const std::wstring& path, const std::string& message);
+
+// The name of the mutex that serialises the appends of all runs to the log at `path`.
+std::wstring LogLockNameOf(const std::wstring& path);

@@ -1,5 +1,5 @@
 #pragma once
-// Console window: GetConsoleWindow, ShowWindow.
+// Console: GetConsoleProcessList, FreeConsole.
 #include "types.h"
 #ifndef _WIN32
 #include "standin/console.h"

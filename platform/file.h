@@ -1,9 +1,11 @@
 #pragma once
-// File existence (PathFileExistsA) and the ANSI code page's multibyte character search.
+// Files: existence (GetFileAttributesW), the description file opened by the C runtime
+// (_wfopen), the run log appended to (CreateFileW, WriteFile); the ANSI code page's multibyte
+// character search (_mbschr, _mbsrchr).
 #include "types.h"
 #ifdef _WIN32
 #include <mbstring.h>
-#include <shlwapi.h>
+#include <stdio.h>
 #else
 #include "standin/file.h"
 #endif

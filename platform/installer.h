@@ -2,7 +2,7 @@
 // What the program reads from and asks of the Windows Installer. The same on every build.
 #include "registry.h"
 
-inline constexpr char InstallerProgramName[] = "msiexec.exe";
+inline constexpr wchar_t InstallerProgramName[] = L"msiexec.exe";
 inline constexpr char UpgradeCodesKeyPrefix[] = "INSTALLER\\UpgradeCodes\\";
 // Per-machine installations are kept under the LocalSystem account.
 inline constexpr char ProductsKeyPath[] =

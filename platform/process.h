@@ -1,5 +1,5 @@
 #pragma once
-// Processes: CreateProcessA and its wait, exit code and handles; the running module's
+// Processes: CreateProcessW and its wait, exit code and handles; the running module's
 // file name; the system directory.
 #include "types.h"
 #ifndef _WIN32

@@ -18,10 +18,13 @@ enum class Call {
   RegOpenKeyExA,
   RegEnumValueA,
   RegQueryValueExA,
-  CreateProcessA,
-  WaitForSingleObject,
+  CreateProcessW,
+  WaitForSingleObject,  // on a process
   GetExitCodeProcess,
-  GetModuleFileNameA,
+  GetModuleFileNameW,
+  CreateFileW,
+  CreateMutexW,
+  WaitForMutex,  // WaitForSingleObject on a mutex
   Count
 };
 inline constexpr int Forever = -1;
@@ -52,31 +55,38 @@ void UseRealClock();
 void SetIsWow64Process(bool present, bool answer);
 void SetProcessIs64Bit(bool is64Bit);
 
-// Console window: the one GetConsoleWindow returns, and the ShowWindow calls seen.
-void SetConsoleWindow(HWND window);
-struct ShowWindowRecord {
-  HWND window;
-  int command;
-};
-const std::vector<ShowWindowRecord>& ShowWindowCalls();
+// Console: how many processes are attached to this one's console (0: it has none), and how
+// often FreeConsole was called.
+void SetConsoleProcessCount(DWORD count);
+int FreeConsoleCount();
 
-// ANSI code page: 0 for a single-byte one, or 932 for its double-byte lead bytes.
+// ANSI code page: 1252 (the first state) or 932. Both convert ASCII and their own single
+// bytes; 932's double-byte characters only from a small table, any other one aborts.
 void SetAnsiCodePage(unsigned codePage);
 
-// Processes.
+// UTF-16 code units, one in each wchar_t, to and from UTF-8 (a lone surrogate is kept as its
+// three-byte form, so host file names round-trip).
+std::wstring Utf16Of(const std::string& utf8);
+std::string Utf8Of(const std::wstring& utf16);
+
+// Named mutexes created, in order.
+const std::vector<std::wstring>& MutexNames();
+
+// Processes; paths are given in UTF-8.
 void SetModuleFileName(const std::string& path);
 void SetSystemDirectory(const std::string& path);
 struct CreateProcessRecord {
-  std::string applicationName;
-  std::string commandLine;
+  std::wstring applicationName;
+  std::wstring commandLine;
   bool processAttributesNull, threadAttributesNull, environmentNull, currentDirectoryNull;
   BOOL inheritHandles;
   DWORD creationFlags;
-  STARTUPINFOA startupInfo;
+  STARTUPINFOW startupInfo;
 };
 const std::vector<CreateProcessRecord>& CreateProcessCalls();
 // Exit codes that GetExitCodeProcess reports, one a call, before the real ones.
 void ReportExitCodes(const std::vector<DWORD>& codes);
+// Process, thread, file and mutex handles not closed yet.
 int OpenHandleCount();
 int SleepCount();
 

@@ -61,6 +61,8 @@ void Reset() {
   ResetRegistry();
   ResetProcesses();
   ResetMisc();
+  ResetText();
+  ResetSync();
 }
 
 }  // namespace standin

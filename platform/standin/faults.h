@@ -9,4 +9,8 @@ void ResetFaults();
 void ResetRegistry();
 void ResetProcesses();
 void ResetMisc();
+void ResetText();
+void ResetSync();
+void ResetHandles();
+unsigned AnsiCodePage();
 }  // namespace standin

@@ -1,5 +1,4 @@
-// Console window, bitness, clock, file existence and the ANSI code page's character search.
-#include <sys/stat.h>
+// Console, bitness and clock.
 #include <strings.h>
 
 #include <cstring>
@@ -7,20 +6,18 @@
 
 #include "../bitness.h"
 #include "../console.h"
-#include "../file.h"
 #include "faults.h"
 
 bool ProcessIs64Bit = false;
 
 namespace {
 
-HWND consoleWindow = nullptr;
-std::vector<standin::ShowWindowRecord> showWindowCalls;
+DWORD consoleProcessCount = 0;
+int freeConsoleCalls = 0;
 bool isWow64ProcessPresent = true;
 bool isWow64ProcessAnswer = true;
 bool clockFixed = false;
 SYSTEMTIME fixedTime{};
-unsigned ansiCodePage = 0;
 int kernel32Token;
 
 BOOL StandInIsWow64Process(HANDLE process, PBOOL answer) {
@@ -29,22 +26,17 @@ BOOL StandInIsWow64Process(HANDLE process, PBOOL answer) {
   return TRUE;
 }
 
-bool IsLeadByte(unsigned char byte) {
-  return ansiCodePage == 932 && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
-}
-
 }  // namespace
 
 namespace standin {
 
 void ResetMisc() {
-  consoleWindow = nullptr;
-  showWindowCalls.clear();
+  consoleProcessCount = 0;
+  freeConsoleCalls = 0;
   isWow64ProcessPresent = true;
   isWow64ProcessAnswer = true;
   ProcessIs64Bit = false;
   clockFixed = false;
-  ansiCodePage = 0;
 }
 
 void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
@@ -59,18 +51,29 @@ void SetIsWow64Process(bool present, bool answer) {
 }
 void SetProcessIs64Bit(bool is64Bit) { ProcessIs64Bit = is64Bit; }
 
-void SetConsoleWindow(HWND window) { consoleWindow = window; }
-const std::vector<ShowWindowRecord>& ShowWindowCalls() { return showWindowCalls; }
-
-void SetAnsiCodePage(unsigned codePage) { ansiCodePage = codePage; }
+void SetConsoleProcessCount(DWORD count) { consoleProcessCount = count; }
+int FreeConsoleCount() { return freeConsoleCalls; }
 
 }  // namespace standin
 
-HWND GetConsoleWindow() { return consoleWindow; }
+DWORD GetConsoleProcessList(LPDWORD processIds, DWORD count) {
+  if (processIds == nullptr || count == 0) {
+    standin::SetLastError(87);  // ERROR_INVALID_PARAMETER
+    return 0;
+  }
+  if (consoleProcessCount == 0) {
+    standin::SetLastError(6);  // no console: its handle is invalid
+    return 0;
+  }
+  for (DWORD i = 0; i < consoleProcessCount && i < count; ++i) processIds[i] = 1000 + i;
+  return consoleProcessCount;
+}
 
-BOOL ShowWindow(HWND window, int command) {
-  showWindowCalls.push_back({window, command});
-  return window != nullptr ? TRUE : FALSE;
+BOOL FreeConsole() {
+  ++freeConsoleCalls;
+  if (consoleProcessCount == 0) return FALSE;
+  consoleProcessCount = 0;
+  return TRUE;
 }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
@@ -98,26 +101,4 @@ void GetLocalTime(SYSTEMTIME* time) {
                      static_cast<WORD>(local.tm_wday), static_cast<WORD>(local.tm_mday),
                      static_cast<WORD>(local.tm_hour), static_cast<WORD>(local.tm_min),
                      static_cast<WORD>(local.tm_sec), 0};
-}
-
-BOOL PathFileExistsA(LPCSTR path) {
-  struct stat status;
-  return path != nullptr && stat(path, &status) == 0 ? TRUE : FALSE;
-}
-
-unsigned char* _mbschr(const unsigned char* text, unsigned int character) {
-  for (const unsigned char* at = text;; ++at) {
-    if (*at == character) return const_cast<unsigned char*>(at);
-    if (*at == 0) return nullptr;
-    if (IsLeadByte(*at) && at[1] != 0) ++at;
-  }
-}
-
-unsigned char* _mbsrchr(const unsigned char* text, unsigned int character) {
-  const unsigned char* last = nullptr;
-  for (const unsigned char* at = text;; ++at) {
-    if (*at == character) last = at;
-    if (*at == 0) return const_cast<unsigned char*>(last);
-    if (IsLeadByte(*at) && at[1] != 0) ++at;
-  }
 }

@@ -9,41 +9,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <set>
+#include <cwchar>
+#include <string>
 
+#include "../sync.h"
 #include "faults.h"
+#include "handles.h"
 
 extern char** environ;
 
+using standin::HandleKind;
+using standin::KernelObject;
+
 namespace {
 
-struct StandInHandle {
-  bool isProcess;
-  pid_t pid;
-  bool ended;
-  DWORD exitCode;
-};
-
-std::set<StandInHandle*> openHandles;
 std::vector<standin::CreateProcessRecord> createCalls;
 std::deque<DWORD> reportedExitCodes;
-std::string moduleFileName;
-std::string systemDirectory = "C:\\Windows\\system32";
+std::wstring moduleFileName;
+std::wstring systemDirectory = L"C:\\Windows\\system32";
 int sleeps = 0;
 
-StandInHandle* ProcessOf(HANDLE handle) {
-  auto* process = static_cast<StandInHandle*>(handle);
-  if (openHandles.count(process) == 0 || !process->isProcess) return nullptr;
-  return process;
-}
-
-void NoteEnd(StandInHandle* process, int status) {
+void NoteEnd(KernelObject* process, int status) {
   process->ended = true;
   process->exitCode = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
                                         : 0xC0000000u | static_cast<DWORD>(WTERMSIG(status));
 }
 
-bool Reap(StandInHandle* process, bool block) {
+bool Reap(KernelObject* process, bool block) {
   if (process->ended) return true;
   int status = 0;
   pid_t done;
@@ -54,52 +46,62 @@ bool Reap(StandInHandle* process, bool block) {
   return process->ended;
 }
 
-DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
+DWORD CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
   if (size == 0) return 0;
   if (text.size() >= size) {
-    std::memcpy(buffer, text.data(), size - 1);
-    buffer[size - 1] = '\0';
+    std::wmemcpy(buffer, text.data(), size - 1);
+    buffer[size - 1] = L'\0';
     return size;
   }
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  std::wmemcpy(buffer, text.c_str(), text.size() + 1);
   return static_cast<DWORD>(text.size());
+}
+
+DWORD WaitForMutex(KernelObject* mutex) {
+  unsigned result = 0;
+  if (standin::CallFails(standin::Call::WaitForMutex, &result)) {
+    if (result == WAIT_ABANDONED) mutex->owned = true;
+    if (result == WAIT_FAILED) standin::SetLastError(6);
+    return result;
+  }
+  mutex->owned = true;
+  return WAIT_OBJECT_0;
 }
 
 }  // namespace
 
 namespace standin {
 
+void CloseProcessObject(KernelObject& process) {
+  if (!process.ended) Reap(&process, true);
+}
+
 void ResetProcesses() {
-  for (StandInHandle* handle : openHandles) {
-    if (handle->isProcess) Reap(handle, true);
-    delete handle;
-  }
-  openHandles.clear();
+  ResetHandles();
   createCalls.clear();
   reportedExitCodes.clear();
   moduleFileName.clear();
-  systemDirectory = "C:\\Windows\\system32";
+  systemDirectory = L"C:\\Windows\\system32";
   sleeps = 0;
 }
 
-void SetModuleFileName(const std::string& path) { moduleFileName = path; }
-void SetSystemDirectory(const std::string& path) { systemDirectory = path; }
+void SetModuleFileName(const std::string& path) { moduleFileName = Utf16Of(path); }
+void SetSystemDirectory(const std::string& path) { systemDirectory = Utf16Of(path); }
 const std::vector<CreateProcessRecord>& CreateProcessCalls() { return createCalls; }
 void ReportExitCodes(const std::vector<DWORD>& codes) {
   reportedExitCodes.assign(codes.begin(), codes.end());
 }
-int OpenHandleCount() { return static_cast<int>(openHandles.size()); }
 int SleepCount() { return sleeps; }
 
 }  // namespace standin
 
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void* processAttributes,
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAttributes,
                     void* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                    void* environment, LPCSTR currentDirectory, STARTUPINFOA* startupInfo,
+                    void* environment, LPCWSTR currentDirectory, STARTUPINFOW* startupInfo,
                     PROCESS_INFORMATION* processInformation) {
   if (applicationName == nullptr || commandLine == nullptr || startupInfo == nullptr ||
       processInformation == nullptr) {
-    std::fprintf(stderr, "stand-in CreateProcessA: needs an application name and a command line\n");
+    std::fprintf(stderr, "stand-in CreateProcessW: needs an application name and a command line\n");
     std::abort();
   }
   createCalls.push_back({applicationName, commandLine, processAttributes == nullptr,
@@ -107,38 +109,44 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void* processAttr
                          currentDirectory == nullptr, inheritHandles, creationFlags,
                          *startupInfo});
   unsigned error = 0;
-  if (standin::CallFails(standin::Call::CreateProcessA, &error)) {
+  if (standin::CallFails(standin::Call::CreateProcessW, &error)) {
     standin::SetLastError(error);
     return FALSE;
   }
+  const std::string program = standin::Utf8Of(applicationName);
+  std::string text = standin::Utf8Of(commandLine);
   // Checked before the spawn: an exec failure reaches the parent only through memory shared
   // with the child, which Valgrind's plain fork does not share.
-  if (access(applicationName, X_OK) != 0) {
+  if (access(program.c_str(), X_OK) != 0) {
     standin::SetLastError(errno == ENOENT ? 2u : 5u);
     return FALSE;
   }
-  char* arguments[] = {const_cast<char*>(applicationName), commandLine, nullptr};
+  std::string programArgument = program;
+  char* arguments[] = {programArgument.data(), text.data(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, applicationName, nullptr, nullptr, arguments, environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ);
   if (spawned != 0) {
     standin::SetLastError(spawned == ENOENT ? 2u : 5u);
     return FALSE;
   }
-  auto* process = new StandInHandle{true, pid, false, 0};
-  auto* thread = new StandInHandle{false, pid, false, 0};
-  openHandles.insert(process);
-  openHandles.insert(thread);
-  *processInformation = {process, thread, static_cast<DWORD>(pid), static_cast<DWORD>(pid)};
+  KernelObject process{HandleKind::Process};
+  process.pid = pid;
+  KernelObject thread{HandleKind::Thread};
+  thread.pid = pid;
+  *processInformation = {standin::OpenHandle(process), standin::OpenHandle(thread),
+                         static_cast<DWORD>(pid), static_cast<DWORD>(pid)};
   return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  KernelObject* mutex = standin::ObjectOf(handle, HandleKind::Mutex);
+  if (mutex != nullptr) return WaitForMutex(mutex);
   unsigned error = 0;
   if (standin::CallFails(standin::Call::WaitForSingleObject, &error)) {
     standin::SetLastError(error);
     return WAIT_FAILED;
   }
-  StandInHandle* process = ProcessOf(handle);
+  KernelObject* process = standin::ObjectOf(handle, HandleKind::Process);
   if (process == nullptr) {
     standin::SetLastError(6);
     return WAIT_FAILED;
@@ -157,7 +165,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     standin::SetLastError(error);
     return FALSE;
   }
-  StandInHandle* known = ProcessOf(process);
+  KernelObject* known = standin::ObjectOf(process, HandleKind::Process);
   if (known == nullptr || exitCode == nullptr) {
     standin::SetLastError(6);
     return FALSE;
@@ -176,37 +184,25 @@ void Sleep(DWORD milliseconds) {
   usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
-BOOL CloseHandle(HANDLE handle) {
-  auto* known = static_cast<StandInHandle*>(handle);
-  if (openHandles.erase(known) == 0) {
-    standin::SetLastError(6);
-    return FALSE;
-  }
-  // A process handle closed before its end leaves no zombie behind.
-  if (known->isProcess && !known->ended) Reap(known, true);
-  delete known;
-  return TRUE;
-}
-
-UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
   if (systemDirectory.size() >= size) return static_cast<UINT>(systemDirectory.size() + 1);
-  std::memcpy(buffer, systemDirectory.c_str(), systemDirectory.size() + 1);
+  std::wmemcpy(buffer, systemDirectory.c_str(), systemDirectory.size() + 1);
   return static_cast<UINT>(systemDirectory.size());
 }
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   unsigned error = 0;
-  if (standin::CallFails(standin::Call::GetModuleFileNameA, &error)) {
+  if (standin::CallFails(standin::Call::GetModuleFileNameW, &error)) {
     standin::SetLastError(error);
     return 0;
   }
   if (module != nullptr) {
-    std::fprintf(stderr, "stand-in GetModuleFileNameA: only the program's own module\n");
+    std::fprintf(stderr, "stand-in GetModuleFileNameW: only the program's own module\n");
     std::abort();
   }
   if (!moduleFileName.empty()) return CopyOut(moduleFileName, buffer, size);
   char own[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", own, sizeof own - 1);
   if (length < 0) return 0;
-  return CopyOut(std::string(own, static_cast<size_t>(length)), buffer, size);
+  return CopyOut(standin::Utf16Of(std::string(own, static_cast<size_t>(length))), buffer, size);
 }

@@ -13,6 +13,12 @@ using LPDWORD = DWORD*;
 using LPBYTE = BYTE*;
 using LPSTR = char*;
 using LPCSTR = const char*;
+// One UTF-16 code unit in each wchar_t, as on Windows, whatever the host's wchar_t holds.
+using WCHAR = wchar_t;
+using LPWSTR = wchar_t*;
+using LPCWSTR = const wchar_t*;
+using LPBOOL = BOOL*;
+using LPCVOID = const void*;
 using HANDLE = void*;
 using HMODULE = void*;
 using HWND = void*;

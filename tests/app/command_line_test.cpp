@@ -11,6 +11,7 @@
 namespace {
 
 using testing_support::Arguments;
+using testing_support::Wide;
 
 class CommandLineTest : public testing_support::WorkDirectoryTest {};
 
@@ -63,39 +64,43 @@ TEST_F(CommandLineTest, BuildsParametersAndPicksTheLogPath) {
        {"setup.exe", "/i", "D:/pkg/local.msi", "TARGETDIR=C:/logs", "G:\\x\\y"},
        "msiexec.exe /i D:/pkg/local.msi TARGETDIR=C:/logs G:\\x\\y",
        ""},
+      {"any language passes through, the log beside it",
+       {"setup.exe", "/i", "C:\\пакет\\продукт 2.msi", "/l*v", "D:\\日本語\\表\\setup.log"},
+       "msiexec.exe /i \"C:\\пакет\\продукт 2.msi\" /l*v D:\\日本語\\表\\setup.log",
+       "D:\\日本語\\表\\Quillmore.log"},
+      {"characters outside the BMP stay whole",
+       {"setup.exe", "/l", "E:\\\U0001F4E6\\x.log", "A=\U0001D11E"},
+       "msiexec.exe /l E:\\\U0001F4E6\\x.log A=\U0001D11E",
+       "E:\\\U0001F4E6\\Quillmore.log"},
   };
   for (Case& c : cases) {
     LogFilePath.clear();
-    EXPECT_EQ(BuildInstallerParameters(c.arguments.Count(), c.arguments.Values()), c.parameters)
+    EXPECT_EQ(BuildInstallerParameters(c.arguments.Count(), c.arguments.Values()),
+              Wide(c.parameters))
         << c.name;
-    EXPECT_EQ(LogFilePath, c.logFilePath) << c.name;
+    EXPECT_EQ(LogFilePath, Wide(c.logFilePath)) << c.name;
   }
 }
 
 TEST_F(CommandLineTest, NoArgumentsAtAll) {
-  char* none[] = {nullptr};
-  EXPECT_EQ(BuildInstallerParameters(0, none), "msiexec.exe");
-  EXPECT_EQ(LogFilePath, "");
+  wchar_t* none[] = {nullptr};
+  EXPECT_EQ(BuildInstallerParameters(0, none), L"msiexec.exe");
+  EXPECT_EQ(LogFilePath, L"");
+}
+
+TEST_F(CommandLineTest, UnpairedSurrogatesPassThroughAsTheyAre) {
+  // The command line is UTF-16 units, not necessarily well-formed text.
+  Arguments arguments{std::vector<std::wstring>{L"setup.exe", L"A=\xD800", L"\xDC00\\x"}};
+  EXPECT_EQ(BuildInstallerParameters(arguments.Count(), arguments.Values()),
+            L"msiexec.exe A=\xD800 \xDC00\\x");
 }
 
 TEST(LogOption, OnlySwitchesThatBeginWithSlashL) {
-  for (const char* option : {"/l", "/L", "/l*v", "/lv*x", "/L*V", "/log", "/L+"})
+  for (const wchar_t* option : {L"/l", L"/L", L"/l*v", L"/lv*x", L"/L*V", L"/log", L"/L+"})
     EXPECT_TRUE(IsLogOption(option)) << option;
-  for (const char* other : {"/qn", "/i", "/x", "", "l", "-l", "D:/pkg/local.msi", "E:/Logs/setup.log",
-                            "TARGETDIR=C:/logs", "x/L"})
+  for (const wchar_t* other : {L"/qn", L"/i", L"/x", L"", L"l", L"-l", L"D:/pkg/local.msi",
+                               L"E:/Logs/setup.log", L"TARGETDIR=C:/logs", L"x/L"})
     EXPECT_FALSE(IsLogOption(other)) << other;
-}
-
-TEST_F(CommandLineTest, TrailByteBackslashOfDoubleByteCodePageIsNoSeparator) {
-  standin::SetAnsiCodePage(932);
-  // 0x95 0x5C is one double-byte character whose second byte has the value of "\".
-  Arguments endsInCharacter{"setup.exe", "/l", "D:\\logs\\\x95\x5C"};
-  BuildInstallerParameters(endsInCharacter.Count(), endsInCharacter.Values());
-  EXPECT_EQ(LogFilePath, "D:\\logs\\Quillmore.log");
-
-  Arguments characterInDirectory{"setup.exe", "/l", "D:\\\x95\x5C\\setup.log"};
-  BuildInstallerParameters(characterInDirectory.Count(), characterInDirectory.Values());
-  EXPECT_EQ(LogFilePath, "D:\\\x95\x5C\\Quillmore.log");
 }
 
 }  // namespace

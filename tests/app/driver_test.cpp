@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,16 +79,20 @@ TEST_F(DriverTest, BitnessLine) {
   }
 }
 
-TEST_F(DriverTest, HidesItsOwnConsoleWindowOnlyWhenThereIsOne) {
-  Run({"setup.exe"});
-  EXPECT_TRUE(standin::ShowWindowCalls().empty());
-
-  int window = 0;
-  standin::SetConsoleWindow(&window);
-  Run({"setup.exe"});
-  ASSERT_EQ(standin::ShowWindowCalls().size(), 1u);
-  EXPECT_EQ(standin::ShowWindowCalls()[0].window, &window);
-  EXPECT_EQ(standin::ShowWindowCalls()[0].command, 0);  // SW_HIDE
+TEST_F(DriverTest, ReleasesTheConsoleOnlyWhenItIsItsAlone) {
+  struct Case {
+    DWORD attachedProcesses;
+    int freed;
+  };
+  // None, its own, shared with the prompt it was started from, shared with more.
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 0}, {5, 0}};
+  for (const Case& c : cases) {
+    const int freedBefore = standin::FreeConsoleCount();
+    standin::SetConsoleProcessCount(c.attachedProcesses);
+    EXPECT_EQ(Run({"setup.exe"}), 2);
+    EXPECT_EQ(standin::FreeConsoleCount() - freedBefore, c.freed)
+        << c.attachedProcesses << " attached";
+  }
 }
 
 TEST_F(DriverTest, DescriptionFileIsLookedForBesideTheModuleNotArgvZero) {
@@ -202,10 +207,29 @@ TEST_F(DriverTest, InstallersExitCodeInAllThirtyTwoBits) {
   EXPECT_EQ(standin::OpenHandleCount(), 0);
 }
 
+TEST_F(DriverTest, PathsAndArgumentsInAnyLanguage) {
+  // The program, its description file, TEMP and the package all lie outside code page 1252.
+  standin::SetModuleFileName("C:\\пакет\\Quillmore.exe");
+  WriteFile("C:\\пакет\\Quillmore.xml", "<UpgradeCode>ABCD</UpgradeCode>\n"
+                                         "<DisplayVersion>2.1.0</DisplayVersion>\n");
+  ASSERT_TRUE(std::filesystem::create_directory("журнал"));
+  setenv("TEMP", "журнал", 1);
+  WriteInstaller(0);
+  const std::string package = "D:\\製品\\пакет \U0001F4E6.msi";
+  EXPECT_EQ(Run({"setup.exe", "/i", package}), 0);
+
+  EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe /i \"" + package + "\"");
+  const Lines lines = LogLines("журнал\\Quillmore.log");
+  ASSERT_GE(lines.size(), 4u);
+  // The log holds what the ANSI code page makes of them.
+  EXPECT_EQ(lines[3], "Parameter(s): msiexec.exe /i \"D:\\??\\????? ??.msi\"");
+  EXPECT_EQ(lines[5], "Given UpgradCode from xml-file: ABCD");
+}
+
 TEST_F(DriverTest, NoArgumentsAtAllStillRuns) {
   WriteDescription();
   WriteInstaller(0);
-  char* none[] = {nullptr};
+  wchar_t* none[] = {nullptr};
   EXPECT_EQ(RunQuillmore(0, none), 0);
   EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe");
 }

@@ -88,7 +88,7 @@ TEST_F(DescriptionFileTest, FindsTheFirstLineHoldingTheTag) {
   };
   for (const Case& c : cases) {
     WriteFile("Quillmore.xml", c.file);
-    EXPECT_EQ(ReadTaggedLine("Quillmore.xml", c.tag), c.line) << c.name;
+    EXPECT_EQ(ReadTaggedLine(L"Quillmore.xml", c.tag), c.line) << c.name;
   }
 }
 
@@ -113,13 +113,24 @@ TEST_F(DescriptionFileTest, ValuesOfWholeFiles) {
   };
   for (const Case& c : cases) {
     WriteFile("Quillmore.xml", c.file);
-    EXPECT_EQ(ExtractTagValue(ReadTaggedLine("Quillmore.xml", Upgrade)), c.upgradeCode) << c.name;
-    EXPECT_EQ(ExtractTagValue(ReadTaggedLine("Quillmore.xml", Version)), c.version) << c.name;
+    EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Upgrade)), c.upgradeCode) << c.name;
+    EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Version)), c.version) << c.name;
   }
 }
 
 TEST_F(DescriptionFileTest, FileThatCannotBeOpenedEndsWithExitCodeOne) {
-  EXPECT_EXIT(ReadTaggedLine("missing.xml", Upgrade), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(ReadTaggedLine(L"missing.xml", Upgrade), ::testing::ExitedWithCode(1), "");
+  ASSERT_TRUE(std::filesystem::create_directory("folder.xml"));
+  EXPECT_EXIT(ReadTaggedLine(L"folder.xml", Upgrade), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(DescriptionFileTest, PathInAnyLanguageIsReadAndClosedOnEveryWayOut) {
+  const std::string name = "Пакет 表 \U0001F4E6.xml";
+  WriteFile(name, "<UpgradeCode>ABCD</UpgradeCode>\n<DisplayVersion>1</DisplayVersion>\n");
+  const int before = testing_support::OpenDescriptorCount();
+  EXPECT_EQ(ReadTaggedLine(testing_support::Wide(name), Upgrade), "<UpgradeCode>ABCD</UpgradeCode>\n");
+  EXPECT_EQ(ReadTaggedLine(testing_support::Wide(name), "<Absent>"), "");
+  EXPECT_EQ(testing_support::OpenDescriptorCount(), before) << "the description file stayed open";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class InstalledProductTest : public testing_support::WorkDirectoryTest {
  protected:
   void SetUp() override {
     WorkDirectoryTest::SetUp();
-    LogFilePath = Log;
+    LogFilePath = testing_support::Wide(Log);
   }
   void TearDown() override {
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0) << "a registry key was left open";

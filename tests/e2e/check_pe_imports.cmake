@@ -1,5 +1,6 @@
-# Checks that a program is a 32-bit PE that imports nothing but DLLs every Windows has.
-#   cmake -DOBJDUMP=... -DPROGRAM=... -P check_pe_imports.cmake
+# Checks that a program is a 32-bit PE that imports nothing but the DLLs allowed to it, all of
+# them DLLs every Windows has.
+#   cmake -DOBJDUMP=... -DPROGRAM=... "-DALLOWED=kernel32.dll;..." -P check_pe_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
                 OUTPUT_VARIABLE dump RESULT_VARIABLE result)
@@ -10,7 +11,6 @@ if(NOT dump MATCHES "file format pei-i386")
   message(FATAL_ERROR "${PROGRAM} is not a 32-bit PE")
 endif()
 
-set(system_dlls kernel32.dll user32.dll advapi32.dll shlwapi.dll msvcrt.dll)
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
 if(NOT imports)
   message(FATAL_ERROR "no import table found in ${PROGRAM}")
@@ -19,8 +19,8 @@ foreach(import IN LISTS imports)
   string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
   string(STRIP "${dll}" dll)
   string(TOLOWER "${dll}" dll)
-  if(NOT dll IN_LIST system_dlls)
-    message(FATAL_ERROR "${PROGRAM} imports ${dll}, which is no system DLL")
+  if(NOT dll IN_LIST ALLOWED)
+    message(FATAL_ERROR "${PROGRAM} imports ${dll}, which is not one of: ${ALLOWED}")
   endif()
   message(STATUS "imports ${dll}")
 endforeach()

@@ -136,7 +136,7 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
       {Call::RegQueryValueExA, 1, standin::Forever, NoneOrOlder},
       {Call::RegQueryValueExA, 3, standin::Forever, RequestedFound},
   };
-  LogFilePath = "Quillmore.log";
+  LogFilePath = L"Quillmore.log";
   for (const Case& c : cases) {
     standin::Reset();
     AddThreeProducts();
@@ -161,7 +161,7 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
 TEST_F(FaultTest, InstallerThatCannotBeStarted) {
   WriteDescription();
   WriteScript(SystemInstaller, "exit 0");
-  standin::FailCalls(Call::CreateProcessA, 1, 1, 193);
+  standin::FailCalls(Call::CreateProcessW, 1, 1, 193);
   EXPECT_EQ(Run(), 1603);
   const Lines lines = LogLines("temp\\Quillmore.log");
   ASSERT_GE(lines.size(), 6u);
@@ -181,18 +181,18 @@ TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
       {"after a completed wait", 0, 1},
       {"while polling after a failed wait", 1, 2},
   };
-  LogFilePath = "Quillmore.log";
+  LogFilePath = L"Quillmore.log";
   WriteScript(SystemInstaller, "sleep 0.3");
   for (const Case& c : cases) {
     standin::Reset();
     standin::SetSystemDirectory("system");
     standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-    std::remove(LogFilePath.c_str());
+    std::remove("Quillmore.log");
     if (c.waitFailsFrom != 0)
       standin::FailCalls(Call::WaitForSingleObject, c.waitFailsFrom, standin::Forever, 6);
     standin::FailCalls(Call::GetExitCodeProcess, c.readFailsAt, 1, 6);
-    EXPECT_EQ(RunInstaller("msiexec.exe"), 1603u) << c.name;
-    const Lines lines = LogLines(LogFilePath);
+    EXPECT_EQ(RunInstaller(L"msiexec.exe"), 1603u) << c.name;
+    const Lines lines = LogLines("Quillmore.log");
     ASSERT_EQ(lines.size(), 2u) << c.name;
     EXPECT_EQ(lines[0].rfind("Installation process was started with process-ID: ", 0), 0u);
     EXPECT_EQ(lines[1], "The exit code of the installation process could not be read, error: 6");
@@ -201,10 +201,10 @@ TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
 }
 
 TEST_F(FaultTest, FailedWaitPollsTheExitCodeUntilTheInstallerEnds) {
-  LogFilePath = "Quillmore.log";
+  LogFilePath = L"Quillmore.log";
   WriteScript(SystemInstaller, "sleep 0.3\nexit 7");
   standin::FailCalls(Call::WaitForSingleObject, 1, standin::Forever, 6);
-  EXPECT_EQ(RunInstaller("msiexec.exe"), 7u);
+  EXPECT_EQ(RunInstaller(L"msiexec.exe"), 7u);
   EXPECT_GE(standin::SleepCount(), 2);
 
   // Once only: the later short waits work and end the polling as well.
@@ -212,15 +212,15 @@ TEST_F(FaultTest, FailedWaitPollsTheExitCodeUntilTheInstallerEnds) {
   standin::SetSystemDirectory("system");
   standin::FailCalls(Call::WaitForSingleObject, 1, 1, 6);
   standin::ReportExitCodes({259, 259});
-  EXPECT_EQ(RunInstaller("msiexec.exe"), 7u);
+  EXPECT_EQ(RunInstaller(L"msiexec.exe"), 7u);
   EXPECT_GE(standin::SleepCount(), 2);
 }
 
 TEST_F(FaultTest, InstallerEndingWithStillActiveCodeAfterACompletedWait) {
-  LogFilePath = "Quillmore.log";
+  LogFilePath = L"Quillmore.log";
   WriteScript(SystemInstaller, "exit 0");
   standin::ReportExitCodes({259});
-  EXPECT_EQ(RunInstaller("msiexec.exe"), 259u);
+  EXPECT_EQ(RunInstaller(L"msiexec.exe"), 259u);
   EXPECT_EQ(standin::SleepCount(), 0);
   EXPECT_EQ(standin::CallCount(Call::GetExitCodeProcess), 1);
 }

@@ -48,7 +48,7 @@ std::string FirstPieceWith(const std::string& text, const std::string& tag) {
 void CheckValue(const std::string& line, unsigned codePage) {
   standin::SetAnsiCodePage(codePage);
   const std::string value = ExtractTagValue(line);
-  if (codePage == 0) {
+  if (codePage == 1252) {
     // Single-byte text: behind the first ">" (or from the start without one) up to the last "<".
     const size_t firstClosing = line.find('>');
     const size_t start = firstClosing == std::string::npos ? 0 : firstClosing + 1;
@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string text = TextModeContent(data, size);
   for (const char* tag : {"<UpgradeCode>", "<DisplayVersion>"}) {
-    const std::string line = ReadTaggedLine(filePath, tag);
+    const std::string line = ReadTaggedLine(standin::Utf16Of(filePath), tag);
     FUZZ_REQUIRE(line == FirstPieceWith(text, tag));
-    CheckValue(line, 0);
+    CheckValue(line, 1252);
     CheckValue(line, 932);
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/test_support.h"
+#include "log/ansi_text.h"
 #include "log/run_log.h"
 #include "platform/standin/control.h"
 
@@ -13,6 +14,7 @@ namespace {
 using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::Stamp;
+using testing_support::Wide;
 using testing_support::WriteFile;
 
 class RunLogTest : public testing_support::WorkDirectoryTest {};
@@ -48,20 +50,21 @@ TEST_F(RunLogTest, WritesStampMessageAndCrLfForEveryLineFeed) {
   };
   int number = 0;
   for (const Case& c : cases) {
-    LogFilePath = "case" + std::to_string(++number) + ".log";
+    const std::string path = "case" + std::to_string(++number) + ".log";
+    LogFilePath = Wide(path);
     WriteLogLine(LogFilePath, c.message);
-    EXPECT_EQ(ReadFile(LogFilePath), c.expected) << "message: " << c.message;
+    EXPECT_EQ(ReadFile(path), c.expected) << "message: " << c.message;
   }
 }
 
 TEST_F(RunLogTest, AppendsToWhatIsThereAndFollowsPathChanges) {
-  LogFilePath = "logs\\Quillmore.log";
-  WriteFile(LogFilePath, "earlier run\r\n");
+  LogFilePath = L"logs\\Quillmore.log";
+  WriteFile("logs\\Quillmore.log", "earlier run\r\n");
   WriteLogLine(LogFilePath, "one");
   standin::SetLocalTime(2015, 3, 5, 10, 0, 0);
   WriteLogLine(LogFilePath, "two");
 
-  LogFilePath = "other\\Quillmore.log";
+  LogFilePath = L"other\\Quillmore.log";
   WriteLogLine(LogFilePath, "three");
 
   EXPECT_EQ(ReadFile("logs\\Quillmore.log"),
@@ -73,12 +76,12 @@ TEST_F(RunLogTest, UnopenableLogEndsWithExitCodeOneAndLeavesNoFile) {
   LogFilePath.clear();
   EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
 
-  LogFilePath = "missing/Quillmore.log";
+  LogFilePath = L"missing/Quillmore.log";
   EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(FileExists("missing"));
 
   // A directory in the file's place cannot be opened either.
-  LogFilePath = "taken";
+  LogFilePath = L"taken";
   ASSERT_TRUE(std::filesystem::create_directory("taken"));
   EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
 
@@ -86,6 +89,90 @@ TEST_F(RunLogTest, UnopenableLogEndsWithExitCodeOneAndLeavesNoFile) {
   for (const auto& entry : std::filesystem::directory_iterator(directory))
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"taken"});
+
+  LogFilePath = L"refused.log";
+  standin::FailCalls(standin::Call::CreateFileW, 1, 1, 32);  // ERROR_SHARING_VIOLATION
+  EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(RunLogTest, PathInAnyLanguage) {
+  const std::string folder = "Журнал 日本語 \U0001F4E6";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  LogFilePath = Wide(folder + "\\Quillmore.log");
+  WriteLogLine(LogFilePath, "one");
+  EXPECT_EQ(ReadFile(folder + "\\Quillmore.log"), std::string(Stamp) + "one\r\n");
+}
+
+TEST(AnsiText, ConvertsAsTheSystemDoesForTheAnsiFunctions) {
+  struct Case {
+    unsigned codePage;
+    std::wstring text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1252, L"msiexec.exe /i D:\\pkg\\product.msi", "msiexec.exe /i D:\\pkg\\product.msi"},
+      {1252, L"", ""},
+      {1252, L"Caf\u00E9 \u20AC \u0152", "Caf\xE9 \x80 \x8C"},
+      // A character the code page lacks becomes its default character, one for each unit.
+      {1252, L"C:\\\u043F\u0430\u043A\u0435\u0442", "C:\\?????"},
+      {1252, Wide("x\U0001F4E6y"), "x??y"},
+      {932, L"D:\\\u8868\\\u30BD", "D:\\\x95\x5C\\\x83\x5C"},
+      {932, L"\uFF71\uFF72", "\xB1\xB2"},
+  };
+  for (const Case& c : cases) {
+    standin::SetAnsiCodePage(c.codePage);
+    EXPECT_EQ(AnsiTextOf(c.text), c.expected) << c.codePage;
+  }
+  standin::Reset();
+}
+
+TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLogsLockAndReleasesIt) {
+  LogFilePath = L"Quillmore.log";
+  WriteLogLine(LogFilePath, "one");
+  WriteLogLine(LogFilePath, "two");
+  ASSERT_EQ(standin::MutexNames().size(), 2u);
+  EXPECT_EQ(standin::MutexNames()[0], standin::MutexNames()[1]);
+  EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex), 2);
+  EXPECT_EQ(standin::OpenHandleCount(), 0);
+
+  // One name for one log however its letters are cased; none with a backslash past the
+  // namespace.
+  const std::wstring name = LogLockNameOf(L"C:\\Windows\\Temp\\Quillmore.log");
+  EXPECT_EQ(name.rfind(L"Global\\", 0), 0u);
+  EXPECT_EQ(name.find(L'\\', 7), std::wstring::npos);
+  EXPECT_EQ(LogLockNameOf(L"c:\\WINDOWS\\temp\\quillmore.LOG"), name);
+  EXPECT_NE(LogLockNameOf(L"C:\\Windows\\Temp2\\Quillmore.log"), name);
+  EXPECT_NE(LogLockNameOf(L"C:\\\u0416\\Quillmore.log"), LogLockNameOf(L"C:\\\u0436\\Quillmore.log"));
+}
+
+TEST_F(RunLogTest, LineIsWrittenWhenTheLockCannotBeHad) {
+  struct Case {
+    const char* name;
+    standin::Call call;
+    unsigned result;
+    int waitsAfterwards;  // for the two lines that follow
+  };
+  const Case cases[] = {
+      {"no mutex", standin::Call::CreateMutexW, 5, 2},
+      {"abandoned by a run that ended", standin::Call::WaitForMutex, 0x80, 2},
+      {"failed wait", standin::Call::WaitForMutex, 0xFFFFFFFF, 2},
+      // A holder that never lets go is not waited for again.
+      {"timed out", standin::Call::WaitForMutex, 258, 0},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string path = "case" + std::to_string(++number) + ".log";
+    LogFilePath = Wide(path);
+    standin::FailCalls(c.call, 1, 1, c.result);
+    WriteLogLine(LogFilePath, "one");
+    const int waits = standin::CallCount(standin::Call::WaitForMutex);
+    WriteLogLine(LogFilePath, "two");
+    WriteLogLine(LogFilePath, "three");
+    EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex) - waits, c.waitsAfterwards) << c.name;
+    const std::string stamp = Stamp;
+    EXPECT_EQ(ReadFile(path), stamp + "one\r\n" + stamp + "two\r\n" + stamp + "three\r\n") << c.name;
+    EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
+  }
 }
 
 }  // namespace

@@ -71,6 +71,13 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
+int OpenDescriptorCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
 void WriteScript(const std::string& path, const std::string& body) {
   WriteFile(path, "#!/bin/sh\n" + body + "\n");
   ASSERT_EQ(chmod(path.c_str(), 0755), 0);
@@ -114,8 +121,17 @@ void AddInstalledProduct(const std::string& upgradeCode, const std::string& prod
                            DisplayVersionValueName, version);
 }
 
-Arguments::Arguments(std::initializer_list<std::string> arguments) : texts(arguments) {
-  for (std::string& text : texts) pointers.push_back(text.data());
+std::wstring Wide(const std::string& utf8) { return standin::Utf16Of(utf8); }
+
+Arguments::Arguments(std::initializer_list<std::string> arguments) {
+  for (const std::string& argument : arguments) texts.push_back(Wide(argument));
+  Point();
+}
+
+Arguments::Arguments(const std::vector<std::wstring>& arguments) : texts(arguments) { Point(); }
+
+void Arguments::Point() {
+  for (std::wstring& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
 }
 

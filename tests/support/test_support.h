@@ -41,6 +41,8 @@ void WriteFile(const std::string& path, const std::string& content);
 // The whole file, or the empty text when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// File descriptors this process has open: a file left open shows as one more.
+int OpenDescriptorCount();
 // Writes an executable shell script; the body follows the "#!/bin/sh" line.
 void WriteScript(const std::string& path, const std::string& body);
 
@@ -54,19 +56,24 @@ std::string InstallPropertiesKeyOf(const std::string& productCode);
 // starts with it. A line feed without its carriage return fails the calling test.
 std::vector<std::string> LogLines(const std::string& path);
 
-// argc and argv as main receives them.
+// UTF-16 of UTF-8 text, one code unit in each wchar_t, as the program's wide texts hold it.
+std::wstring Wide(const std::string& utf8);
+
+// argc and argv as wmain receives them, from UTF-8 texts.
 class Arguments {
  public:
   Arguments(std::initializer_list<std::string> arguments);
+  explicit Arguments(const std::vector<std::wstring>& arguments);
   // argv points into the texts, so a copy would point into the original.
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
   int Count() const { return static_cast<int>(texts.size()); }
-  char** Values() { return pointers.data(); }
+  wchar_t** Values() { return pointers.data(); }
 
  private:
-  std::vector<std::string> texts;
-  std::vector<char*> pointers;
+  void Point();
+  std::vector<std::wstring> texts;
+  std::vector<wchar_t*> pointers;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,112 @@
+// Files on the host, named by the UTF-8 of their UTF-16 paths (a backslash is just a byte of
+// the name), and the ANSI code page's character search.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "../file.h"
+#include "faults.h"
+#include "handles.h"
+
+namespace {
+
+bool IsLeadByte(unsigned char byte) {
+  return standin::AnsiCodePage() == 932 &&
+         ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+}
+
+DWORD ErrorOf(int error) {
+  switch (error) {
+    case ENOENT: return 2;   // ERROR_FILE_NOT_FOUND
+    case ENOTDIR: return 3;  // ERROR_PATH_NOT_FOUND
+    default: return 5;       // ERROR_ACCESS_DENIED
+  }
+}
+
+}  // namespace
+
+DWORD GetFileAttributesW(LPCWSTR path) {
+  struct stat status;
+  if (path == nullptr || stat(standin::Utf8Of(path).c_str(), &status) != 0) {
+    standin::SetLastError(ErrorOf(errno));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
+  if (path == nullptr || mode == nullptr || std::wstring(mode) != L"rb") {
+    std::fprintf(stderr, "stand-in _wfopen: only reading in binary mode\n");
+    std::abort();
+  }
+  std::FILE* file = std::fopen(standin::Utf8Of(path).c_str(), "rb");
+  // Windows opens no directory as a file.
+  struct stat status;
+  if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, void* securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
+  if (path == nullptr || access != FILE_APPEND_DATA || creationDisposition != OPEN_ALWAYS ||
+      securityAttributes != nullptr || templateFile != nullptr ||
+      flagsAndAttributes != FILE_ATTRIBUTE_NORMAL ||
+      shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+    std::fprintf(stderr, "stand-in CreateFileW: only a shared file opened to append\n");
+    std::abort();
+  }
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::CreateFileW, &error)) {
+    standin::SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int descriptor =
+      open(standin::Utf8Of(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    standin::SetLastError(errno == EISDIR ? 5 : ErrorOf(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  standin::KernelObject file{standin::HandleKind::File};
+  file.descriptor = descriptor;
+  return standin::OpenHandle(file);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* overlapped) {
+  standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
+  if (object == nullptr || written == nullptr || overlapped != nullptr) {
+    standin::SetLastError(6);
+    return FALSE;
+  }
+  const ssize_t count = write(object->descriptor, data, size);
+  if (count < 0) {
+    *written = 0;
+    standin::SetLastError(ErrorOf(errno));
+    return FALSE;
+  }
+  *written = static_cast<DWORD>(count);
+  return TRUE;
+}
+
+unsigned char* _mbschr(const unsigned char* text, unsigned int character) {
+  for (const unsigned char* at = text;; ++at) {
+    if (*at == character) return const_cast<unsigned char*>(at);
+    if (*at == 0) return nullptr;
+    if (IsLeadByte(*at) && at[1] != 0) ++at;
+  }
+}
+
+unsigned char* _mbsrchr(const unsigned char* text, unsigned int character) {
+  const unsigned char* last = nullptr;
+  for (const unsigned char* at = text;; ++at) {
+    if (*at == character) last = at;
+    if (*at == 0) return const_cast<unsigned char*>(last);
+    if (IsLeadByte(*at) && at[1] != 0) ++at;
+  }
+}

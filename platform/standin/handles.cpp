@@ -1,0 +1,52 @@
+// The one table of kernel handles that the stand-ins hand out.
+#include "handles.h"
+
+#include <unistd.h>
+
+#include <set>
+
+#include "faults.h"
+
+namespace standin {
+namespace {
+
+std::set<KernelObject*> openObjects;
+
+}  // namespace
+
+HANDLE OpenHandle(const KernelObject& object) {
+  auto* opened = new KernelObject(object);
+  openObjects.insert(opened);
+  return opened;
+}
+
+KernelObject* ObjectOf(HANDLE handle, HandleKind kind) {
+  auto* object = static_cast<KernelObject*>(handle);
+  if (openObjects.count(object) == 0 || object->kind != kind) return nullptr;
+  return object;
+}
+
+int OpenHandleCount() { return static_cast<int>(openObjects.size()); }
+
+void ResetHandles() {
+  for (KernelObject* object : openObjects) {
+    if (object->kind == HandleKind::Process) CloseProcessObject(*object);
+    if (object->kind == HandleKind::File) close(object->descriptor);
+    delete object;
+  }
+  openObjects.clear();
+}
+
+}  // namespace standin
+
+BOOL CloseHandle(HANDLE handle) {
+  auto* object = static_cast<standin::KernelObject*>(handle);
+  if (standin::openObjects.erase(object) == 0) {
+    standin::SetLastError(6);  // ERROR_INVALID_HANDLE
+    return FALSE;
+  }
+  if (object->kind == standin::HandleKind::Process) standin::CloseProcessObject(*object);
+  if (object->kind == standin::HandleKind::File) close(object->descriptor);
+  delete object;
+  return TRUE;
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include "types.h"
+
+inline constexpr UINT CP_ACP = 0;
+
+// Only CP_ACP, no flags, no default character of the caller's.
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength,
+                        LPSTR multiByte, int multiByteSize, LPCSTR defaultCharacter,
+                        LPBOOL usedDefaultCharacter);
+// The host's environment, its UTF-8 taken to UTF-16.
+wchar_t* _wgetenv(const wchar_t* name);
