@@ -15,7 +15,7 @@ std::wstring ArgumentAt(int argc, wchar_t** argv, int index) {
 
 bool IsLogOption(const std::wstring& argument) {
   // Only the start counts: a forward-slash path such as D:/pkg/local.msi is no log switch.
-  return argument.rfind(L"/L", 0) == 0 || argument.rfind(L"/l", 0) == 0;
+  return argument.size() >= 2 && argument[0] == L'/' && (argument[1] == L'L' || argument[1] == L'l');
 }
 
 std::wstring BuildInstallerParameters(int argc, wchar_t** argv) {

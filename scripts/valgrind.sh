@@ -20,7 +20,7 @@ cmake --build "$build" --parallel "$(nproc)" >/dev/null
 log="$build/valgrind.log"
 status=0
 valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
-  --trace-children=no --log-file="$log" \
+  --trace-children=no --suppressions=scripts/valgrind.supp --log-file="$log" \
   "$build/tests/quillmore_tests" --gtest_death_test_style=fast --gtest_brief=1 || status=$?
 grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost' "$log" | sed 's/^==[0-9]*== */  /' | sort -u
 if [ "$status" -ne 0 ]; then

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,7 +87,7 @@ TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {
   ASSERT_EQ(mkfifo(Description, 0600), 0);
   EXPECT_EXIT(
       {
-        std::thread writer([] {
+        static std::thread writer([] {
           const int pipe = open(Description, O_WRONLY);
           const std::string line = "<UpgradeCode>ABCD</UpgradeCode>";
           if (write(pipe, line.data(), line.size()) < 0) std::_Exit(3);
@@ -94,7 +95,8 @@ TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {
           if (write(pipe, "\n", 1) < 0) std::_Exit(3);
           close(pipe);
         });
-        writer.detach();
+        // The run ends the process; the writer is done by then or about to be.
+        std::atexit([] { writer.join(); });
         Run();
       },
       ::testing::ExitedWithCode(1), "");
