@@ -189,12 +189,16 @@ class Sandbox:
     # -- the stub installer's records
 
     def installer_command_lines(self):
-        """The command lines the stub received, byte for byte, one per start."""
+        """The command lines the stub received, in the ANSI code page, one per start."""
         return _read_records(os.path.join(self.stub, "commands.txt"))
+
+    def installer_wide_command_lines(self):
+        """The command lines the stub received, exactly as UTF-16, one per start."""
+        return _read_wide_records(os.path.join(self.stub, "commands.utf16"))
 
     def installer_programs(self):
         """The module paths of the stub copies that ran."""
-        return _read_records(os.path.join(self.stub, "programs.txt"))
+        return _read_wide_records(os.path.join(self.stub, "programs.utf16"))
 
     def installer_process_ids(self):
         return [int(record) for record in _read_records(os.path.join(self.stub, "process_ids.txt"))]
@@ -215,6 +219,15 @@ def _read_records(path):
         return []
     with open(path, "rb") as file:
         return file.read().split(b"\n")[:-1]
+
+
+def _read_wide_records(path):
+    """Records of UTF-16LE units, each ended by the unit LF; a surrogate without its partner
+    stays as it is."""
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as file:
+        return file.read().decode("utf-16-le", "surrogatepass").split("\n")[:-1]
 
 
 def read_log(path, encoding="cp1252"):

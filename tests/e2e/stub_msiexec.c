@@ -3,8 +3,10 @@
 
    Everything it does is steered by files in the directory named by the environment
    variable QUILLMORE_STUB_DIR, which the program under test passes on to its child:
-     commands.txt   gets the command line it received appended, byte for byte, then LF
-     programs.txt   gets its own module path appended, then LF
+     commands.txt   gets the command line it received appended, in the ANSI code page, then LF
+     commands.utf16 gets the command line it received appended as the UTF-16LE units it is,
+                    then the unit LF: nothing lost, unpaired surrogates included
+     programs.utf16 gets its own module path appended the same way
      process_ids.txt gets its own process ID appended in decimal, then LF
      exit_code      the code to end with (decimal or 0x hex); 0 when missing
      snapshot_from  names a file that is copied to snapshot.txt at start: the run log as
@@ -15,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 static char StubDirectory[MAX_PATH];
 
@@ -29,6 +32,16 @@ static void AppendLine(const char* name, const char* text) {
   if (file == NULL) return;
   fwrite(text, 1, strlen(text), file);
   fputc('\n', file);
+  fclose(file);
+}
+
+static void AppendWideLine(const char* name, const wchar_t* text) {
+  char path[MAX_PATH];
+  PathIn(path, name);
+  FILE* file = fopen(path, "ab");
+  if (file == NULL) return;
+  fwrite(text, sizeof(wchar_t), wcslen(text), file);
+  fwrite(L"\n", sizeof(wchar_t), 1, file);
   fclose(file);
 }
 
@@ -59,10 +72,11 @@ int main(void) {
   if (length == 0 || length >= sizeof StubDirectory) return 0;
 
   AppendLine("commands.txt", GetCommandLineA());
-  char module[MAX_PATH];
-  DWORD moduleLength = GetModuleFileNameA(NULL, module, sizeof module);
-  if (moduleLength == 0 || moduleLength >= sizeof module) strcpy(module, "?");
-  AppendLine("programs.txt", module);
+  AppendWideLine("commands.utf16", GetCommandLineW());
+  static wchar_t module[32768];
+  DWORD moduleLength = GetModuleFileNameW(NULL, module, sizeof module / sizeof *module);
+  if (moduleLength == 0 || moduleLength >= sizeof module / sizeof *module) wcscpy(module, L"?");
+  AppendWideLine("programs.utf16", module);
   char processId[16];
   snprintf(processId, sizeof processId, "%lu", GetCurrentProcessId());
   AppendLine("process_ids.txt", processId);

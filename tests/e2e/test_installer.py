@@ -53,7 +53,7 @@ class InstallerTest(QuillmoreTestCase):
         self.assertEqual(self.sandbox.installer_command_lines(),
                          [b'msiexec.exe /i "C:\\My Pkg\\a.msi" /qn'])
         self.assertEqual([path.lower() for path in self.sandbox.installer_programs()],
-                         [SYSTEM_INSTALLER.lower().encode()])
+                         [SYSTEM_INSTALLER.lower()])
 
     def test_command_line_longer_than_2000_characters_arrives_whole(self):
         program = self.sandbox.program_with_description(new_code(), "2.1.0")
