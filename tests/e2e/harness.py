@@ -93,16 +93,31 @@ def wine(*arguments, extra_env=None, timeout=120, check=True):
 
 
 def encode(text, encoding="cp1252"):
-    return text if isinstance(text, bytes) else text.encode(encoding)
+    """Text for the launcher: "utf-16" keeps every UTF-16 unit, a lone surrogate included."""
+    if isinstance(text, bytes):
+        return text
+    if encoding == "utf-16":
+        return text.encode("utf-16-le", "surrogatepass")
+    return text.encode(encoding)
+
+
+def ansi_form(text):
+    """The text as the program logs it under code page 1252: what WideCharToMultiByte with
+    CP_ACP and no flags makes of it, each UTF-16 unit that the code page cannot hold turned
+    into its default character '?' (two for a character outside the BMP). Only for text
+    without best-fit mappings, such as Cyrillic, CJK and characters outside the BMP."""
+    return "".join(c if c.encode("cp1252", "ignore") else "??" if ord(c) > 0xFFFF else "?"
+                   for c in text)
 
 
 class RunResult:
-    def __init__(self, exit_code, output):
-        self.exit_code = exit_code
+    def __init__(self, exit_codes, output):
+        self.exit_codes = exit_codes  # one per copy, in the order they were started
+        self.exit_code = exit_codes[0]
         self.output = output
 
     def __repr__(self):
-        return "RunResult(exit_code=0x%08X)" % self.exit_code
+        return "RunResult(exit_codes=%s)" % ", ".join("0x%08X" % code for code in self.exit_codes)
 
 
 class Sandbox:
@@ -147,35 +162,43 @@ class Sandbox:
     # -- runs
 
     def run(self, program, command_line, cwd=None, temp=None, env=None, unset=(),
-            wine_env=None, encoding="cp1252", timeout=300):
+            wine_env=None, encoding="cp1252", copies=1, timeout=300):
         """Starts `program` (a Windows path, or None to let the command line name it) with
         exactly `command_line` through the launcher and returns its exit code in full.
 
+        Texts go to the launcher in `encoding`: an ANSI code page (the one the case runs
+        under), or "utf-16" for text that no code page holds. `copies` runs start at once.
         TEMP is the sandbox's temp directory unless `temp` names another, or `unset` holds
         "TEMP"; the stub installer finds its files through QUILLMORE_STUB_DIR."""
         variables = {"TEMP": temp or windows_path(self.temp),
                      "QUILLMORE_STUB_DIR": windows_path(self.stub)}
         variables.update(env or {})
-        lines = [b"program=" + encode(program or "", encoding),
-                 b"cmdline=" + encode(command_line, encoding)]
+        def line(key, *parts):
+            return b"".join(encode(part, encoding) for part in (key + "=",) + parts)
+        lines = [line("program", program or ""), line("cmdline", command_line)]
+        if copies != 1:
+            lines.append(line("copies", str(copies)))
         if cwd is not None:
-            lines.append(b"cwd=" + encode(cwd, encoding))
+            lines.append(line("cwd", cwd))
         for name, value in variables.items():
             if name not in unset:
-                lines.append(b"env=" + encode(name, encoding) + b"=" + encode(value, encoding))
-        lines += [b"unset=" + encode(name, encoding) for name in unset]
+                lines.append(line("env", name, "=", value))
+        lines += [line("unset", name) for name in unset]
+        newline = encode("\n", encoding)
         self._cases += 1
         case = os.path.join(self.root, "case-%d.txt" % self._cases)
         with open(case, "wb") as file:
-            file.write(b"\n".join(lines) + b"\n")
+            # A byte order mark tells the launcher the case is in UTF-16.
+            file.write((encode("\ufeff", encoding) if encoding == "utf-16" else b"") +
+                       newline.join(lines) + newline)
         result = wine(LAUNCHER, windows_path(case), extra_env=wine_env, timeout=timeout,
                       check=False)
         output = result.stdout.decode("latin-1")
-        match = re.search(r"^exit=0x([0-9A-F]{8})\r?$", output, re.MULTILINE)
-        if result.returncode != 0 or not match:
+        codes = re.findall(r"^exit=0x([0-9A-F]{8})\r?$", output, re.MULTILINE)
+        if result.returncode != 0 or len(codes) != copies:
             raise AssertionError("launcher failed (status %d): %s %s" % (
                 result.returncode, output, result.stderr.decode("latin-1")))
-        return RunResult(int(match.group(1), 16), output)
+        return RunResult([int(code, 16) for code in codes], output)
 
     def run_program(self, program, arguments="", **options):
         """A run started the usual way: the command line is the program's quoted full path,

@@ -1,106 +1,146 @@
-/* Starts one program exactly as a case file describes and prints its exit code in all
+/* Starts a program exactly as a case file describes and prints its exit code in all
    32 bits: a Unix exit status would keep only the low 8.
 
    Usage: launcher.exe CASE-FILE
 
-   Case file lines (bytes taken as they stand, a CR before the LF is dropped):
+   Case file lines (a CR before the LF is dropped). The file is text in the ANSI code page,
+   turned into UTF-16 as CreateProcessA would turn it, unless it starts with the byte order
+   mark FF FE: then it is UTF-16LE, for text the code page cannot hold, taken unit by unit
+   (a surrogate without its partner included).
      program=PATH        lpApplicationName; absent or empty gives NULL
      cmdline=TEXT        lpCommandLine, exact; "cmdline=" alone gives an empty text
      cwd=DIR             lpCurrentDirectory; absent gives NULL
      env=NAME=VALUE      set in the child's environment
      unset=NAME          removed from the child's environment
+     copies=N            starts N copies (1 to 64) at once: all created suspended, then
+                         resumed together, so that their runs overlap as far as they can
 
-   Output: "exit=0x%08lX" once the child has ended, or "start-error=N" when it could not be
-   started (exit status 3). */
+   Output: "exit=0x%08lX" for each copy once all have ended, or "start-error=N" (or
+   "resume-error=N") when one could not be started (exit status 3). */
 #include <windows.h>
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 typedef struct {
-  char* text;
+  char* bytes;
   size_t length;
   size_t capacity;
 } Buffer;
 
-static int Append(Buffer* buffer, const char* bytes, size_t count) {
-  if (buffer->length + count + 1 > buffer->capacity) {
+static int Append(Buffer* buffer, const void* bytes, size_t count) {
+  if (buffer->length + count > buffer->capacity) {
     size_t capacity = buffer->capacity ? buffer->capacity : 256;
-    while (buffer->length + count + 1 > capacity) capacity *= 2;
-    char* grown = realloc(buffer->text, capacity);
+    while (buffer->length + count > capacity) capacity *= 2;
+    char* grown = realloc(buffer->bytes, capacity);
     if (grown == NULL) return 0;
-    buffer->text = grown;
+    buffer->bytes = grown;
     buffer->capacity = capacity;
   }
-  memcpy(buffer->text + buffer->length, bytes, count);
+  memcpy(buffer->bytes + buffer->length, bytes, count);
   buffer->length += count;
-  buffer->text[buffer->length] = '\0';
   return 1;
 }
 
-static char* ReadWholeFile(const char* path) {
+static int AppendWide(Buffer* buffer, const wchar_t* text, size_t count) {
+  return Append(buffer, text, count * sizeof(wchar_t));
+}
+
+static int ReadWholeFile(const char* path, Buffer* content) {
   FILE* file = fopen(path, "rb");
-  if (file == NULL) return NULL;
-  Buffer content = {0};
+  if (file == NULL) return 0;
   char chunk[4096];
   size_t count;
   int ok = 1;
   while (ok && (count = fread(chunk, 1, sizeof chunk, file)) > 0)
-    ok = Append(&content, chunk, count);
+    ok = Append(content, chunk, count);
   fclose(file);
-  if (ok && content.text == NULL) ok = Append(&content, "", 0);
-  if (!ok) {
-    free(content.text);
-    return NULL;
+  return ok;
+}
+
+/* The case file as zero-terminated UTF-16, or NULL. */
+static wchar_t* CaseText(const Buffer* file) {
+  const char* bytes = file->bytes;
+  size_t count;
+  int wide = file->length >= 2 && memcmp(bytes, "\xFF\xFE", 2) == 0;
+  if (wide) {
+    if (file->length % 2 != 0) return NULL;
+    count = file->length / 2 - 1;
+  } else {
+    if (file->length > INT_MAX) return NULL;
+    count = file->length ? (size_t)MultiByteToWideChar(CP_ACP, 0, bytes, (int)file->length,
+                                                       NULL, 0) : 0;
+    if (file->length && count == 0) return NULL;
   }
-  return content.text;
+  wchar_t* text = malloc((count + 1) * sizeof(wchar_t));
+  if (text == NULL) return NULL;
+  if (wide)
+    memcpy(text, bytes + 2, count * sizeof(wchar_t));
+  else if (count)
+    MultiByteToWideChar(CP_ACP, 0, bytes, (int)file->length, text, (int)count);
+  text[count] = L'\0';
+  return text;
 }
 
-static size_t NameLength(const char* entry) {
+static size_t NameLength(const wchar_t* entry) {
   /* Entries such as "=C:=C:\dir" keep their leading '=' in the name. */
-  const char* equals = strchr(entry + 1, '=');
-  return equals ? (size_t)(equals - entry) : strlen(entry);
+  const wchar_t* equals = wcschr(entry + 1, L'=');
+  return equals ? (size_t)(equals - entry) : wcslen(entry);
 }
 
-static int SameName(const char* a, size_t aLength, const char* b, size_t bLength) {
-  return aLength == bLength && _strnicmp(a, b, aLength) == 0;
+static int SameName(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
+  return aLength == bLength && _wcsnicmp(a, b, aLength) == 0;
 }
 
 #define MaxChanges 64
+#define MaxCopies 64
 
 typedef struct {
-  const char* program;
-  const char* commandLine;
-  const char* directory;
-  const char* set[MaxChanges];
+  const wchar_t* program;
+  const wchar_t* commandLine;
+  const wchar_t* directory;
+  const wchar_t* set[MaxChanges];
   int setCount;
-  const char* unset[MaxChanges];
+  const wchar_t* unset[MaxChanges];
   int unsetCount;
+  int copies;
 } Case;
 
-static int ParseCase(char* text, Case* parsed) {
+static const wchar_t* After(const wchar_t* line, const wchar_t* key) {
+  size_t length = wcslen(key);
+  return wcsncmp(line, key, length) == 0 ? line + length : NULL;
+}
+
+static int ParseCase(wchar_t* text, Case* parsed) {
   memset(parsed, 0, sizeof *parsed);
-  char* line = text;
-  while (line != NULL && *line != '\0') {
-    char* next = strchr(line, '\n');
-    if (next != NULL) *next++ = '\0';
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
-    if (strncmp(line, "program=", 8) == 0) {
-      parsed->program = line + 8;
-    } else if (strncmp(line, "cmdline=", 8) == 0) {
-      parsed->commandLine = line + 8;
-    } else if (strncmp(line, "cwd=", 4) == 0) {
-      parsed->directory = line + 4;
-    } else if (strncmp(line, "env=", 4) == 0) {
+  parsed->copies = 1;
+  wchar_t* line = text;
+  while (line != NULL && *line != L'\0') {
+    wchar_t* next = wcschr(line, L'\n');
+    if (next != NULL) *next++ = L'\0';
+    size_t length = wcslen(line);
+    if (length > 0 && line[length - 1] == L'\r') line[length - 1] = L'\0';
+    const wchar_t* value;
+    if ((value = After(line, L"program=")) != NULL) {
+      parsed->program = value;
+    } else if ((value = After(line, L"cmdline=")) != NULL) {
+      parsed->commandLine = value;
+    } else if ((value = After(line, L"cwd=")) != NULL) {
+      parsed->directory = value;
+    } else if ((value = After(line, L"env=")) != NULL) {
       if (parsed->setCount == MaxChanges) return 0;
-      parsed->set[parsed->setCount++] = line + 4;
-    } else if (strncmp(line, "unset=", 6) == 0) {
+      parsed->set[parsed->setCount++] = value;
+    } else if ((value = After(line, L"unset=")) != NULL) {
       if (parsed->unsetCount == MaxChanges) return 0;
-      parsed->unset[parsed->unsetCount++] = line + 6;
-    } else if (*line != '\0') {
-      fprintf(stderr, "launcher: unknown case line: %s\n", line);
+      parsed->unset[parsed->unsetCount++] = value;
+    } else if ((value = After(line, L"copies=")) != NULL) {
+      parsed->copies = _wtoi(value);
+      if (parsed->copies < 1 || parsed->copies > MaxCopies) return 0;
+    } else if (*line != L'\0') {
+      fwprintf(stderr, L"launcher: unknown case line: %ls\n", line);
       return 0;
     }
     line = next;
@@ -111,22 +151,22 @@ static int ParseCase(char* text, Case* parsed) {
 /* This process's environment, minus every name the case sets or unsets, plus the case's
    settings; double-zero terminated. */
 static int BuildEnvironment(const Case* parsed, Buffer* block) {
-  char* own = GetEnvironmentStringsA();
+  wchar_t* own = GetEnvironmentStringsW();
   if (own == NULL) return 0;
   int ok = 1;
-  for (const char* entry = own; ok && *entry != '\0'; entry += strlen(entry) + 1) {
+  for (const wchar_t* entry = own; ok && *entry != L'\0'; entry += wcslen(entry) + 1) {
     size_t nameLength = NameLength(entry);
     int dropped = 0;
     for (int i = 0; i < parsed->setCount && !dropped; ++i)
       dropped = SameName(entry, nameLength, parsed->set[i], NameLength(parsed->set[i]));
     for (int i = 0; i < parsed->unsetCount && !dropped; ++i)
-      dropped = SameName(entry, nameLength, parsed->unset[i], strlen(parsed->unset[i]));
-    if (!dropped) ok = Append(block, entry, strlen(entry) + 1);
+      dropped = SameName(entry, nameLength, parsed->unset[i], wcslen(parsed->unset[i]));
+    if (!dropped) ok = AppendWide(block, entry, wcslen(entry) + 1);
   }
-  FreeEnvironmentStringsA(own);
+  FreeEnvironmentStringsW(own);
   for (int i = 0; ok && i < parsed->setCount; ++i)
-    ok = Append(block, parsed->set[i], strlen(parsed->set[i]) + 1);
-  return ok && Append(block, "", 1);
+    ok = AppendWide(block, parsed->set[i], wcslen(parsed->set[i]) + 1);
+  return ok && AppendWide(block, L"", 1);
 }
 
 int main(int argc, char** argv) {
@@ -134,50 +174,76 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: launcher CASE-FILE\n");
     return 2;
   }
-  char* text = ReadWholeFile(argv[1]);
-  if (text == NULL) {
+  Buffer file = {0};
+  if (!ReadWholeFile(argv[1], &file)) {
     fprintf(stderr, "launcher: cannot read %s\n", argv[1]);
+    free(file.bytes);
+    return 2;
+  }
+  wchar_t* text = CaseText(&file);
+  free(file.bytes);
+  if (text == NULL) {
+    fprintf(stderr, "launcher: %s is not text in its encoding\n", argv[1]);
     return 2;
   }
   Case parsed;
   Buffer environment = {0};
-  char* commandLine = NULL;
+  wchar_t* commandLine = NULL;
+  PROCESS_INFORMATION processes[MaxCopies];
+  int started = 0;
+  int running = 0;
   int status = 2;
   if (!ParseCase(text, &parsed) || !BuildEnvironment(&parsed, &environment)) goto done;
-  if (parsed.commandLine != NULL) {
-    /* CreateProcessA may write into the command line. */
-    commandLine = _strdup(parsed.commandLine);
-    if (commandLine == NULL) goto done;
-  }
 
-  STARTUPINFOA startup;
-  memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  memset(&process, 0, sizeof process);
-  const char* program = parsed.program && *parsed.program ? parsed.program : NULL;
-  if (!CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, environment.text,
-                      parsed.directory, &startup, &process)) {
-    printf("start-error=%lu\n", GetLastError());
-    status = 3;
-    goto done;
+  const wchar_t* program = parsed.program && *parsed.program ? parsed.program : NULL;
+  for (; started < parsed.copies; ++started) {
+    if (parsed.commandLine != NULL) {
+      /* CreateProcessW may write into the command line: each copy gets a fresh one. */
+      free(commandLine);
+      commandLine = _wcsdup(parsed.commandLine);
+      if (commandLine == NULL) goto done;
+    }
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT | (parsed.copies > 1 ? CREATE_SUSPENDED : 0);
+    if (!CreateProcessW(program, commandLine, NULL, NULL, FALSE, flags, environment.bytes,
+                        parsed.directory, &startup, &processes[started])) {
+      printf("start-error=%lu\n", GetLastError());
+      status = 3;
+      goto done;
+    }
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  if (GetExitCodeProcess(process.hProcess, &exitCode)) {
-    printf("exit=0x%08lX\n", exitCode);
-    status = 0;
-  } else {
-    printf("exit-code-error=%lu\n", GetLastError());
-    status = 3;
+  for (int i = 0; parsed.copies > 1 && i < started; ++i) {
+    if (ResumeThread(processes[i].hThread) == (DWORD)-1) {
+      printf("resume-error=%lu\n", GetLastError());
+      status = 3;
+      goto done;
+    }
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  running = 1;
+  status = 0;
+  for (int i = 0; i < started; ++i) {
+    WaitForSingleObject(processes[i].hProcess, INFINITE);
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(processes[i].hProcess, &exitCode)) {
+      printf("exit=0x%08lX\n", exitCode);
+    } else {
+      printf("exit-code-error=%lu\n", GetLastError());
+      status = 3;
+    }
+  }
 
 done:
+  for (int i = 0; i < started; ++i) {
+    /* Copies left suspended by a failed start are ended, not left behind. */
+    if (!running) TerminateProcess(processes[i].hProcess, 1);
+    CloseHandle(processes[i].hThread);
+    CloseHandle(processes[i].hProcess);
+  }
   fflush(stdout);
   free(commandLine);
-  free(environment.text);
+  free(environment.bytes);
   free(text);
   return status;
 }
