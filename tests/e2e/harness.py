@@ -10,6 +10,9 @@ CTest passes the paths in the environment:
 Every test gets a Sandbox, a fresh directory in the prefix's drive C. Runs go through the
 launcher, so the command line text, working directory and environment (TEMP above all:
 Wine ignores the Unix one) are exactly what the case asks for.
+
+Wine takes a process's ANSI code page from its Unix locale: every Wine call here runs with
+LC_ALL=C.UTF-8, which gives code page 1252, unless a case sets LC_ALL itself.
 """
 import datetime
 import os
@@ -71,6 +74,7 @@ def wine_environment(extra=None):
     if _stub_installed:
         overrides += ";msiexec.exe=n"
     env["WINEDLLOVERRIDES"] = overrides
+    env["LC_ALL"] = "C.UTF-8"
     env.update(extra or {})
     return env
 
