@@ -5,11 +5,25 @@ import shutil
 import unittest
 
 from harness import (CLOSING_BANNER, PROCESS_ID_LINE, STUB_MSIEXEC, QuillmoreTestCase, Sandbox,
-                     mask_process_id, new_code, not_found_lines, opening_lines, read_log,
-                     windows_path)
+                     ansi_form, installer_lines, mask_process_id, new_code, not_found_lines,
+                     opening_lines, read_log, windows_path)
 
 SYSTEM_INSTALLER = "C:\\windows\\system32\\msiexec.exe"
 IGNORED_1602_LINE = "The installation returned 1602 but is ignored and handeled as OK!"
+ERROR_FILENAME_EXCED_RANGE = 206
+
+
+def parameters_of_length(units):
+    """An installer command line of exactly this many UTF-16 units, with Cyrillic letters
+    and characters outside the BMP all along it."""
+    parameters = "msiexec.exe /i C:\\pkg\\a.msi"
+    while utf16_length(parameters) < units - 200:
+        parameters += " P%d=%s" % (utf16_length(parameters), "Ab\U0001d11e\u043f" * 20)
+    return parameters + " Z=" + "z" * (units - utf16_length(parameters) - 3)
+
+
+def utf16_length(text):
+    return len(text.encode("utf-16-le")) // 2
 
 
 class InstallerTest(QuillmoreTestCase):
@@ -64,6 +78,34 @@ class InstallerTest(QuillmoreTestCase):
         parameters = "msiexec.exe /i C:\\pkg\\a.msi " + properties
         self.assertEqual(self.sandbox.installer_command_lines(), [parameters.encode()])
         self.assertIn("Parameter(s): " + parameters, read_log(self.sandbox.default_log()))
+
+    def test_command_line_at_the_platform_limit_arrives_whole_and_a_longer_one_never_starts(self):
+        # The limit is 32,767 UTF-16 units with the terminating zero; a character outside the
+        # BMP takes two. Wine does not refuse a longer line, it cuts it.
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        for length, exit_code in ((32766, 0), (32767, 1603)):
+            with self.subTest(length=length):
+                parameters = parameters_of_length(length)
+                temp = os.path.join(self.sandbox.root, "temp-%d" % length)
+                os.makedirs(temp)
+                # A one-letter program name keeps the program's own line under the limit.
+                result = self.sandbox.run(program, "Q" + parameters[len("msiexec.exe"):],
+                                          temp=windows_path(temp), encoding="utf-16")
+                self.assertRunEnds(result, exit_code)
+                logged = ansi_form(parameters)
+                if exit_code == 0:
+                    ending = installer_lines(logged, "0")
+                    self.assertEqual(self.sandbox.installer_wide_command_lines(), [parameters])
+                else:
+                    ending = ["Installation will be started, parameters are: " + logged,
+                              "Installation process could not be started, error: %d"
+                              % ERROR_FILENAME_EXCED_RANGE,
+                              "Exit code of installation: 1603", CLOSING_BANNER]
+                    self.assertEqual(len(self.sandbox.installer_wide_command_lines()), 1)
+                self.assertEqual(mask_process_id(read_log(os.path.join(temp, "Quillmore.log"))),
+                                 opening_lines(logged, "2.1.0", code) + not_found_lines(code) +
+                                 ending)
 
     def test_process_id_is_in_the_log_while_the_installer_runs(self):
         program = self.sandbox.program_with_description(new_code(), "2.1.0")
