@@ -3,12 +3,13 @@ versions 2.0.5, 2.1.0 and 3.0.0 under one upgrade code (packages/), installed pe
 import filecmp
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
 from harness import (CLOSING_BANNER, DRIVE_C, PRODUCTS_KEY, STUB_MSIEXEC, SYSTEM_MSIEXEC,
-                     UPGRADE_CODES_KEY, Sandbox, check_environment, opening_lines, read_log,
-                     runs_of, wine, windows_path)
+                     UPGRADE_CODES_KEY, Sandbox, ansi_form, check_environment, not_found_lines,
+                     opening_lines, read_log, runs_of, wine, windows_path)
 
 PACKAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "packages")
 INSTALLED_FILE = os.path.join(DRIVE_C, "Program Files", "Quillmore Sample", "version.txt")
@@ -166,6 +167,29 @@ class RealInstallerTest(unittest.TestCase):
                          ["Newer version found on this computer. Installation ist not required.",
                           CLOSING_BANNER])
         self.assertInstalled("3.0.0")
+
+    def test_installs_from_a_folder_named_outside_the_code_page(self):
+        folder = os.path.join(self.sandbox.root, "пакет")
+        os.makedirs(folder)
+        package = os.path.join(folder, "product-2.1.0.msi")
+        shutil.copyfile(self.packages["2.1.0"][1], package)
+        program = self.sandbox.place_program()
+        self.sandbox.write_description(self.upgrade_key, "2.1.0")
+
+        parameters = "msiexec.exe /i %s /qn" % windows_path(package)
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):],
+                                          encoding="utf-16")
+        self.assertEqual(result.exit_code, 0)
+        # The log holds the path's ANSI form; the installer got the real one.
+        logged = ansi_form(parameters)
+        self.assertEqual(self.last_run(1),
+                         opening_lines(logged, "2.1.0", self.upgrade_key) +
+                         not_found_lines(self.upgrade_key) +
+                         ["Installation will be started, parameters are: " + logged,
+                          PROCESS_ID_LINE,
+                          "Exit code of installation: 0",
+                          CLOSING_BANNER])
+        self.assertInstalled("2.1.0")
 
 
 if __name__ == "__main__":
