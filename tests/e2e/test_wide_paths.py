@@ -49,6 +49,19 @@ class WidePathsTest(QuillmoreTestCase):
                                  installed_run(parameters, code))
                 self.assertFalse(os.path.exists(self.sandbox.default_log()))
 
+    def test_unpaired_surrogates_reach_the_installer_and_are_logged_as_the_default_character(self):
+        # Windows names may hold a surrogate without its partner, which no UTF conversion
+        # keeps; one ends the command line.
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        parameters = "msiexec.exe /i C:\\pkg\\a\udc00b.msi TITLE=\ud834"
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):],
+                                          encoding="utf-16")
+        self.assertRunEnds(result, 0)
+        self.assertEqual(self.sandbox.installer_wide_command_lines(), [parameters])
+        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())),
+                         installed_run(parameters, code))
+
     def test_program_and_temp_in_folders_named_outside_the_code_page(self):
         for count, folder in enumerate(FOLDERS, 1):
             with self.subTest(folder=folder):
