@@ -69,11 +69,14 @@ std::string TimeStampOf(const SYSTEMTIME& time) {
 }
 
 std::wstring LogLockNameOf(const std::wstring& path) {
-  // A mutex name holds no backslash, and the same log may be named in any letter case: so the
-  // name carries a hash of the path with its ASCII letters folded. Runs on one machine share
-  // it across sessions.
+  // A mutex name holds no backslash, and the same log may be named in any letter case or with
+  // a doubled backslash (a TEMP that ends in one): so the name carries a hash of the path with
+  // its ASCII letters folded and backslashes after the first two not repeated. Runs on one
+  // machine share it across sessions.
   std::uint64_t hash = 0xCBF29CE484222325u;
-  for (const wchar_t unit : path) {
+  for (size_t at = 0; at < path.size(); ++at) {
+    const wchar_t unit = path[at];
+    if (unit == L'\\' && at > 1 && path[at - 1] == L'\\') continue;
     const auto folded = static_cast<std::uint64_t>(
         unit >= L'a' && unit <= L'z' ? unit - (L'a' - L'A') : unit) & 0xFFFF;
     hash = (hash ^ folded) * 0x100000001B3u;

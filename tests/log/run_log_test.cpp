@@ -141,6 +141,9 @@ TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLogsLockAndReleasesIt) {
   EXPECT_EQ(name.rfind(L"Global\\", 0), 0u);
   EXPECT_EQ(name.find(L'\\', 7), std::wstring::npos);
   EXPECT_EQ(LogLockNameOf(L"c:\\WINDOWS\\temp\\quillmore.LOG"), name);
+  EXPECT_EQ(LogLockNameOf(L"C:\\Windows\\Temp\\\\Quillmore.log"), name);
+  EXPECT_NE(LogLockNameOf(L"\\\\server\\share\\Quillmore.log"),
+            LogLockNameOf(L"\\server\\share\\Quillmore.log"));
   EXPECT_NE(LogLockNameOf(L"C:\\Windows\\Temp2\\Quillmore.log"), name);
   EXPECT_NE(LogLockNameOf(L"C:\\\u0416\\Quillmore.log"), LogLockNameOf(L"C:\\\u0436\\Quillmore.log"));
 }
