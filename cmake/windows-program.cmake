@@ -1,4 +1,5 @@
-# How the Windows builds are made: small, each shipped program statically linked.
+# How the Windows builds are made: small, each shipped program statically linked, with a
+# version resource and a manifest.
 # Included by the top-level CMakeLists.txt on Windows builds.
 
 # All code of the Windows builds. The program never throws and never asks for a type at run
@@ -20,17 +21,31 @@ endif()
 
 set(QUILLMORE_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# quillmore_shipped_program(TARGET MAX_SIZE bytes)
+# quillmore_shipped_program(TARGET MAX_SIZE bytes DESCRIPTION text)
 #
 # Makes TARGET a program we ship: statically linked and stripped, with the C++ runtime pieces
-# of windows_runtime.cpp. On the 32-bit build it is to stay within MAX_SIZE bytes.
+# of windows_runtime.cpp, a version resource (DESCRIPTION is its FileDescription) and the
+# manifest. On the 32-bit build it is to stay within MAX_SIZE bytes.
 function(quillmore_shipped_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_SIZE" "")
-  if(NOT arg_MAX_SIZE)
-    message(FATAL_ERROR "quillmore_shipped_program(${target}): MAX_SIZE needed")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_SIZE;DESCRIPTION" "")
+  if(NOT arg_MAX_SIZE OR NOT arg_DESCRIPTION)
+    message(FATAL_ERROR "quillmore_shipped_program(${target}): MAX_SIZE and DESCRIPTION needed")
   endif()
 
-  target_sources(${target} PRIVATE ${QUILLMORE_WINDOWS_DIR}/windows_runtime.cpp)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(QUILLMORE_FILE_DESCRIPTION "${arg_DESCRIPTION}")
+  set(QUILLMORE_INTERNAL_NAME "${name}")
+  set(QUILLMORE_ORIGINAL_FILENAME "${name}.exe")
+  set(QUILLMORE_MANIFEST "${QUILLMORE_WINDOWS_DIR}/program.manifest")
+  configure_file(${QUILLMORE_WINDOWS_DIR}/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc
+                 @ONLY)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+                              OBJECT_DEPENDS ${QUILLMORE_MANIFEST})
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc
+                                   ${QUILLMORE_WINDOWS_DIR}/windows_runtime.cpp)
   # Static: nothing to import but the system's DLLs. Stripped, unused sections dropped.
   target_link_options(${target} PRIVATE
     -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
