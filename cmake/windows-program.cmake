@@ -1,5 +1,5 @@
-# How the Windows builds are made: small, each shipped program statically linked, with a
-# version resource and a manifest.
+# How the Windows builds are made: small, hardened and reproducible, each shipped program
+# statically linked, with a version resource and a manifest.
 # Included by the top-level CMakeLists.txt on Windows builds.
 
 # All code of the Windows builds. The program never throws and never asks for a type at run
@@ -9,7 +9,10 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>
   $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>
   $<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections>
-  $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
+  $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>
+  # The same bytes from any source and build folder: no folder names reach the objects.
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>)
 # Optimised as one whole at link time: inlining across files and dropping what that leaves
 # unused saves some 2.5 KB of the 32-bit program.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
@@ -24,8 +27,8 @@ set(QUILLMORE_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 # quillmore_shipped_program(TARGET MAX_SIZE bytes DESCRIPTION text)
 #
 # Makes TARGET a program we ship: statically linked and stripped, with the C++ runtime pieces
-# of windows_runtime.cpp, a version resource (DESCRIPTION is its FileDescription) and the
-# manifest. On the 32-bit build it is to stay within MAX_SIZE bytes.
+# of windows_runtime.cpp, the hardening flags, a version resource (DESCRIPTION is its
+# FileDescription) and the manifest. On the 32-bit build it is to stay within MAX_SIZE bytes.
 function(quillmore_shipped_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_SIZE;DESCRIPTION" "")
   if(NOT arg_MAX_SIZE OR NOT arg_DESCRIPTION)
@@ -47,8 +50,19 @@ function(quillmore_shipped_program target)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc
                                    ${QUILLMORE_WINDOWS_DIR}/windows_runtime.cpp)
   # Static: nothing to import but the system's DLLs. Stripped, unused sections dropped.
+  # ASLR with the relocations it needs kept, DEP, terminal-server aware, and no link time in the
+  # header, so two builds of one commit are the same file.
   target_link_options(${target} PRIVATE
-    -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+    -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
+    -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--tsaware
+    -Wl,--no-insert-timestamp)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
+  else()
+    # Exceptions are off and the 32-bit runtime unwinds without SEH: no code here installs a
+    # structured exception handler, so the loader may refuse every one.
+    target_link_options(${target} PRIVATE -Wl,--no-seh)
+  endif()
 
   set_target_properties(${target} PROPERTIES QUILLMORE_MAX_SIZE ${arg_MAX_SIZE})
   set_property(GLOBAL APPEND PROPERTY QUILLMORE_SHIPPED_PROGRAMS ${target})
