@@ -28,7 +28,10 @@ set(QUILLMORE_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 #
 # Makes TARGET a program we ship: statically linked and stripped, with the C++ runtime pieces
 # of windows_runtime.cpp, the hardening flags, a version resource (DESCRIPTION is its
-# FileDescription) and the manifest. On the 32-bit build it is to stay within MAX_SIZE bytes.
+# FileDescription) and the manifest. The tests under tests/release check its flags, that it
+# builds to the same bytes from another folder and, on the 32-bit build, that it stays within
+# MAX_SIZE bytes; the release script takes it into the archive. Declare every shipped program
+# before tests/ is added: its tests are made from the programs declared by then.
 function(quillmore_shipped_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_SIZE;DESCRIPTION" "")
   if(NOT arg_MAX_SIZE OR NOT arg_DESCRIPTION)
@@ -66,4 +69,7 @@ function(quillmore_shipped_program target)
 
   set_target_properties(${target} PROPERTIES QUILLMORE_MAX_SIZE ${arg_MAX_SIZE})
   set_property(GLOBAL APPEND PROPERTY QUILLMORE_SHIPPED_PROGRAMS ${target})
+  # Where scripts find the program once built.
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/shipped/${target}.path
+       CONTENT "$<TARGET_FILE:${target}>\n")
 endfunction()
