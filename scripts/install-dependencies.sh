@@ -22,6 +22,12 @@ need clang++-14 clang-14
 need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
 need valgrind valgrind
 need clang-tidy clang-tidy
+# The release: its archive, Authenticode signing, and the throwaway certificate of its test.
+need git git
+need zip zip
+need unzip unzip
+need osslsigncode osslsigncode
+need openssl openssl
 
 if [ "${#packages[@]}" -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
