@@ -13,8 +13,10 @@ need python3 python3
 need /usr/include/gtest/gtest.h libgtest-dev libgmock-dev
 need i686-w64-mingw32-g++-win32 g++-mingw-w64-i686 binutils-mingw-w64-i686
 need x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-# 64-bit Wine only: this machine runs no 32-bit code.
+# 64-bit Wine only: this machine runs no 32-bit code, and wine32 would break 64-bit Wine.
 need /usr/lib/wine/wine64 wine wine64
+# The 32-bit program's tests unpack 32-bit Wine privately (scripts/setup-wine32.sh).
+need mmdebstrap mmdebstrap
 need wixl wixl
 need setarch util-linux
 # Fuzzing, memcheck and static analysis.
