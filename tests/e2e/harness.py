@@ -6,10 +6,16 @@ CTest passes the paths in the environment:
     QUILLMORE_LAUNCHER      launcher.exe: starts a program as a case file says, prints its
                             exit code in all 32 bits
     QUILLMORE_STUB_MSIEXEC  stub_msiexec.exe: records its command line, ends with a chosen code
+    QUILLMORE_PROGRAM_BITS  32 for the shipped 32-bit build, 64 (the default) for the other
+    QUILLMORE_WINE          the Wine loader to start programs with ("wine" by default); the
+                            32-bit build's comes from scripts/setup-wine32.sh
+    WINEARCH                win32 for a prefix of 32-bit Windows; win64 by default
 
 Every test gets a Sandbox, a fresh directory in the prefix's drive C. Runs go through the
 launcher, so the command line text, working directory and environment (TEMP above all:
-Wine ignores the Unix one) are exactly what the case asks for.
+Wine ignores the Unix one) are exactly what the case asks for. Both builds run the same
+cases: a 32-bit program in a win64 prefix is a WoW64 process, so the lines and paths that
+depend on that come from here.
 
 Wine takes a process's ANSI code page from its Unix locale: every Wine call here runs with
 LC_ALL=C.UTF-8, which gives code page 1252, unless a case sets LC_ALL itself.
@@ -27,17 +33,29 @@ PREFIX = os.environ.get("QUILLMORE_WINEPREFIX", "")
 PROGRAM = os.environ.get("QUILLMORE_EXE", "")
 LAUNCHER = os.environ.get("QUILLMORE_LAUNCHER", "")
 STUB_MSIEXEC = os.environ.get("QUILLMORE_STUB_MSIEXEC", "")
+WINE = os.environ.get("QUILLMORE_WINE", "wine")
+PROGRAM_IS_32BIT = os.environ.get("QUILLMORE_PROGRAM_BITS", "64") == "32"
+SYSTEM_IS_64BIT = os.environ.get("WINEARCH", "win64") != "win32"
+WOW64 = PROGRAM_IS_32BIT and SYSTEM_IS_64BIT
 
 DRIVE_C = os.path.join(PREFIX, "drive_c")
 SANDBOXES = os.path.join(DRIVE_C, "quillmore-e2e")
-SYSTEM_MSIEXEC = os.path.join(DRIVE_C, "windows", "system32", "msiexec.exe")
+# The system directory as the program sees it: under WoW64, system32 is redirected to
+# syswow64, and the installer started from there reports that path as its own.
+SYSTEM_DIRECTORY = "syswow64" if WOW64 else "system32"
+SYSTEM_MSIEXEC = os.path.join(DRIVE_C, "windows", SYSTEM_DIRECTORY, "msiexec.exe")
+SYSTEM_INSTALLER = "C:\\windows\\%s\\msiexec.exe" % SYSTEM_DIRECTORY
+# Under WoW64 the stub also stands in for the 64-bit installer, where it would show that the
+# redirection failed.
+STUB_PLACES = [SYSTEM_MSIEXEC] + (
+    [os.path.join(DRIVE_C, "windows", "system32", "msiexec.exe")] if WOW64 else [])
 PRODUCTS_KEY = ("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer"
                 "\\UserData\\S-1-5-18\\Products\\")
 UPGRADE_CODES_KEY = "HKEY_CLASSES_ROOT\\Installer\\UpgradeCodes\\"
 
 OPENING_BANNER = "=========== Logging started - Application Quillmore ===========\n"
 CLOSING_BANNER = "=========== Logging finished - Application Quillmore ===========\n\n"
-BITNESS_LINE = "64Bit-OS detected"  # the 64-bit build under test only runs on 64-bit Windows
+BITNESS_LINE = "64Bit-OS detected" if SYSTEM_IS_64BIT else "32Bit-OS detected"
 MISSING_FILE_LINE = "No XML-file found. Application will be terminated with ExitCode 2."
 
 # Day and month with a leading zero, the hour without one.
@@ -84,7 +102,7 @@ def wine(*arguments, extra_env=None, timeout=120, check=True):
     Output goes through files, not pipes: a Wine service process started on the way
     would keep a pipe open long after the program ended."""
     with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
-        result = subprocess.run(["setarch", "-R", "wine", *arguments],
+        result = subprocess.run(["setarch", "-R", WINE, *arguments],
                                 env=wine_environment(extra_env), stdin=subprocess.DEVNULL,
                                 stdout=stdout, stderr=stderr, timeout=timeout, check=False)
         stdout.seek(0)
@@ -383,13 +401,15 @@ class StubInstaller:
     """Puts the stub over the prefix's system msiexec.exe and brings Wine's own back."""
 
     def __init__(self):
-        self.saved = os.path.join(PREFIX, "msiexec.exe.wine")
+        self.saved = [(place, os.path.join(PREFIX, "msiexec.exe.wine-%d" % index))
+                      for index, place in enumerate(STUB_PLACES)]
 
     def install(self):
         global _stub_installed
-        if not os.path.exists(self.saved):
-            shutil.copy2(SYSTEM_MSIEXEC, self.saved)
-        shutil.copyfile(STUB_MSIEXEC, SYSTEM_MSIEXEC)
+        for place, saved in self.saved:
+            if not os.path.exists(saved):
+                shutil.copy2(place, saved)
+            shutil.copyfile(STUB_MSIEXEC, place)
         _stub_installed = True
 
     def remove_system_installer(self):
@@ -397,9 +417,10 @@ class StubInstaller:
 
     def restore(self):
         global _stub_installed
-        if os.path.exists(self.saved):
-            shutil.copy2(self.saved, SYSTEM_MSIEXEC)
-            os.remove(self.saved)
+        for place, saved in self.saved:
+            if os.path.exists(saved):
+                shutil.copy2(saved, place)
+                os.remove(saved)
         _stub_installed = False
 
 

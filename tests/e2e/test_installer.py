@@ -4,11 +4,10 @@ import os
 import shutil
 import unittest
 
-from harness import (CLOSING_BANNER, PROCESS_ID_LINE, STUB_MSIEXEC, QuillmoreTestCase, Sandbox,
-                     ansi_form, installer_lines, mask_process_id, new_code, not_found_lines,
-                     opening_lines, read_log, windows_path)
+from harness import (CLOSING_BANNER, PROCESS_ID_LINE, STUB_MSIEXEC, SYSTEM_INSTALLER,
+                     QuillmoreTestCase, Sandbox, ansi_form, installer_lines, mask_process_id,
+                     new_code, not_found_lines, opening_lines, read_log, windows_path)
 
-SYSTEM_INSTALLER = "C:\\windows\\system32\\msiexec.exe"
 IGNORED_1602_LINE = "The installation returned 1602 but is ignored and handeled as OK!"
 ERROR_FILENAME_EXCED_RANGE = 206
 
@@ -56,6 +55,8 @@ class InstallerTest(QuillmoreTestCase):
                 self.assertEqual(len(sandbox.installer_command_lines()), 1)
 
     def test_system_installer_gets_the_exact_command_line_and_planted_copies_never_run(self):
+        # Under WoW64 the system installer is the one in syswow64: the redirection of the
+        # system directory is in force for the program's child.
         program = self.sandbox.program_with_description(new_code(), "2.1.0")
         working = os.path.join(self.sandbox.root, "working")
         os.makedirs(working)

@@ -2,11 +2,18 @@
 
     wine_prefix.py create PREFIX    fresh prefix, initialised, with a persistent wineserver
     wine_prefix.py remove PREFIX    stops its wineserver and deletes it
+
+QUILLMORE_WINE names the loader to set it up with ("wine" by default), WINESERVER the server,
+WINEARCH the kind of prefix, as for the tests.
 """
 import os
 import shutil
 import subprocess
 import sys
+
+
+WINE = os.environ.get("QUILLMORE_WINE", "wine")
+WINESERVER = os.environ.get("WINESERVER", "wineserver")
 
 
 def wine_environment(prefix):
@@ -19,8 +26,8 @@ def wine_environment(prefix):
 
 
 def stop_server(env):
-    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, check=False)
-    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, check=False)
+    subprocess.run([WINESERVER, "-k"], env=env, stderr=subprocess.DEVNULL, check=False)
+    subprocess.run([WINESERVER, "-w"], env=env, stderr=subprocess.DEVNULL, check=False)
 
 
 def create(prefix):
@@ -29,13 +36,13 @@ def create(prefix):
         stop_server(env)
         shutil.rmtree(prefix)
     os.makedirs(os.path.dirname(prefix) or ".", exist_ok=True)
-    subprocess.run(["setarch", "-R", "wineboot", "-i"], env=env, check=True,
+    subprocess.run(["setarch", "-R", WINE, "wineboot", "-i"], env=env, check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=300)
-    subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=300)
+    subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
     # A server that stays up spares every later wine call its start-up.
     # Its output must not hold the pipes that ctest waits on.
-    subprocess.run(["wineserver", "-p"], env=env, check=True, stdin=subprocess.DEVNULL,
+    subprocess.run([WINESERVER, "-p"], env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     msiexec = os.path.join(prefix, "drive_c", "windows", "system32", "msiexec.exe")
     if not os.path.isfile(msiexec):
