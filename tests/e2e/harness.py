@@ -359,7 +359,8 @@ def new_code():
 
 class Registry:
     """The Windows Installer's data for the cases of one test, written with Wine's own
-    `reg import` in the 64-bit view and removed again by `clear`."""
+    `reg import` in the 64-bit view (or the 32-bit one, to show it is not read) and removed
+    again by `clear`."""
 
     def __init__(self):
         self._keys = []
@@ -367,33 +368,41 @@ class Registry:
     def add_products(self, upgrade_code, products):
         """`products`: (product code, DisplayVersion) pairs; a version of None leaves the
         value out, and a product code starting with "!" gets no product key at all."""
-        lines = ["Windows Registry Editor Version 5.00", "",
-                 "[%s%s]" % (UPGRADE_CODES_KEY, upgrade_code)]
-        self._keys.append(UPGRADE_CODES_KEY + upgrade_code)
-        for product, _ in products:
-            lines.append('"%s"=""' % product.lstrip("!"))
-        lines.append("")
+        lines = ["[%s%s]" % (UPGRADE_CODES_KEY, upgrade_code)]
+        lines += ['"%s"=""' % product.lstrip("!") for product, _ in products]
+        self._keys.append((UPGRADE_CODES_KEY + upgrade_code, 64))
+        self._import(lines + [""] + self._product_key_lines(products, 64), 64)
+
+    def add_product_keys(self, products, view):
+        """Product keys alone, as in add_products, in the registry view `view` (32 or 64)."""
+        self._import(self._product_key_lines(products, view), view)
+
+    def _product_key_lines(self, products, view):
+        lines = []
         for product, version in products:
             if product.startswith("!"):
                 continue
             key = PRODUCTS_KEY + product
-            self._keys.append(key)
+            self._keys.append((key, view))
             lines.append("[%s\\InstallProperties]" % key)
             if version is not None:
                 lines.append('"DisplayVersion"="%s"' % version)
             lines.append("")
+        return lines
+
+    def _import(self, lines, view):
         path = os.path.join(SANDBOXES, "import-%s.reg" % uuid.uuid4().hex[:8])
         os.makedirs(SANDBOXES, exist_ok=True)
         with open(path, "w", encoding="ascii", newline="\r\n") as file:
-            file.write("\n".join(lines) + "\n")
+            file.write("\n".join(["Windows Registry Editor Version 5.00", ""] + lines) + "\n")
         try:
-            wine("reg", "import", windows_path(path), "/reg:64")
+            wine("reg", "import", windows_path(path), "/reg:%d" % view)
         finally:
             os.remove(path)
 
     def clear(self):
-        for key in reversed(self._keys):
-            wine("reg", "delete", key, "/f", "/reg:64", check=False)
+        for key, view in reversed(self._keys):
+            wine("reg", "delete", key, "/f", "/reg:%d" % view, check=False)
         self._keys = []
 
 

@@ -2,8 +2,9 @@
 prefix's registry by Wine's own reg tool."""
 import unittest
 
-from harness import (CLOSING_BANNER, PRODUCTS_KEY, QuillmoreTestCase, installer_lines,
-                     mask_process_id, new_code, not_found_lines, opening_lines, read_log)
+from harness import (CLOSING_BANNER, PRODUCTS_KEY, SYSTEM_INSTALLER, SYSTEM_IS_64BIT,
+                     QuillmoreTestCase, installer_lines, mask_process_id, new_code,
+                     not_found_lines, opening_lines, read_log)
 
 PARAMETERS = "msiexec.exe /i C:\\pkg\\product.msi /qn"
 ARGUMENTS = "/i C:\\pkg\\product.msi /qn"
@@ -47,6 +48,8 @@ class DetectionTest(QuillmoreTestCase):
         self.assertEqual(messages, opening_lines(PARAMETERS, "2.1.0", code) +
                          not_found_lines(code) + installer_lines(PARAMETERS, "0"))
         self.assertEqual(self.sandbox.installer_command_lines(), [PARAMETERS.encode()])
+        self.assertEqual([path.lower() for path in self.sandbox.installer_programs()],
+                         [SYSTEM_INSTALLER.lower()])
 
     def test_requested_version_found_installs(self):
         code, product = new_code(), new_code()
@@ -82,6 +85,23 @@ class DetectionTest(QuillmoreTestCase):
         self.assertEqual(messages, opening_lines(PARAMETERS, "2.1.0", code) +
                          [found_key_line(code)] + product_lines(keyless, opens=False) +
                          product_lines(versionless) +
+                         ["Only elder versions found on this computer."] +
+                         installer_lines(PARAMETERS, "0"))
+
+    @unittest.skipUnless(SYSTEM_IS_64BIT, "32-bit Windows has only one registry view")
+    def test_product_keys_count_only_in_the_64_bit_registry_view(self):
+        # A 32-bit program on 64-bit Windows sees the 32-bit view unless it asks for the
+        # other: newer versions there must not stop the installation. The upgrade code key
+        # is one for both views.
+        code = new_code()
+        both_views, only_32_bit = codes_in_order(2)
+        self.registry.add_products(code, [(both_views, "2.0.0"), ("!" + only_32_bit, None)])
+        self.registry.add_product_keys([(both_views, "9.9.9"), (only_32_bit, "9.9.9")], view=32)
+        result, messages = self.run_with(code, "2.1.0")
+        self.assertRunEnds(result, 0)
+        self.assertEqual(messages, opening_lines(PARAMETERS, "2.1.0", code) +
+                         [found_key_line(code)] + product_lines(both_views, "2.0.0") +
+                         product_lines(only_32_bit, opens=False) +
                          ["Only elder versions found on this computer."] +
                          installer_lines(PARAMETERS, "0"))
 
