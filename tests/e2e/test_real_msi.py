@@ -1,5 +1,6 @@
 """The whole job with Wine's own msiexec and real packages built by wixl: one product in the
-versions 2.0.5, 2.1.0 and 3.0.0 under one upgrade code (packages/), installed per machine."""
+versions 2.0.5, 2.1.0 and 3.0.0 under one upgrade code (packages/), installed per machine. In
+the 32-bit build the program starts the 32-bit msiexec that the redirection gives it."""
 import filecmp
 import os
 import re
@@ -193,4 +194,4 @@ class RealInstallerTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)
