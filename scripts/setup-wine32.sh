@@ -29,8 +29,11 @@ if ! command -v mmdebstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap
 fi
 
-# shellcheck source=/dev/null
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+if [ -e "$dir" ] && [ ! -e "$dir/ready" ]; then
+  echo "$dir exists and is no set-up of this script: not replacing it" >&2
+  exit 1
+fi
 work="$dir.new"
 rm -rf "$work" "$dir"
 mkdir -p "$work"
