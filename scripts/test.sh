@@ -18,8 +18,8 @@ timed() {
   echo "$*: $((SECONDS - start)) s"
 }
 ctest --preset native --parallel "$jobs"
-# The shipped 32-bit program's end-to-end suite runs under emulation: a few minutes, and about
-# one more the first time, to set up 32-bit Wine.
+# The shipped 32-bit program's end-to-end suite runs under emulation: about five minutes, and
+# one or two more the first time, to set up 32-bit Wine.
 timed ctest --preset windows-x86
 timed ctest --preset windows-x64
 
