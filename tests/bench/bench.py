@@ -11,7 +11,7 @@ Paths come in the environment, as for the end-to-end tests (scripts/bench.sh set
 Settings:
     BENCH_ROUNDS=N          rounds of the start-up comparisons (default 20); the walk and the
                             script get a third as many, peak memory likewise
-    BENCH_BIG_ROUNDS=N      rounds at 10,000 products (default 2: about 10 s a run)
+    BENCH_BIG_ROUNDS=N      rounds at 10,000 products (default 2: 10 to 40 s a run)
     BENCH_QUICK=1           one round, 1 and 10 products: shows the benchmark works, nothing more
 """
 import datetime
@@ -54,7 +54,7 @@ GOAL_START = 1.15
 GOAL_MEMORY = 1.10
 GOAL_WITH_INSTALLER = 2.2
 GOAL_PER_PRODUCT_MS = 0.8
-GOAL_LINEAR = 1.25  # per-product cost at 10,000 over that at 1,000
+GOAL_LINEAR = 1.25  # cost per product at 10,000 over that at 1,000
 GOAL_SCRIPT = 5.0
 
 
@@ -88,7 +88,7 @@ def goal_text(goal, met):
 
 
 def show(label, figure, goal=""):
-    print(("    %-44s %-22s %s" % (label, figure, goal)).rstrip())
+    print(("    %-48s %-22s %s" % (label, figure, goal)).rstrip())
 
 
 # -- the prefix
@@ -245,9 +245,11 @@ def measure(setup):
     walk = run_plan(setup, [setup.walk_case(size) for size in SIZES if size < BIG], FEW_ROUNDS)
     big = None
     if BIG in SIZES:
-        print("Walk: %d rounds at %d products ..." % (BIG_ROUNDS, BIG))
-        big = run_plan(setup, [setup.walk_case(1), setup.walk_case(BIG)], BIG_ROUNDS,
-                       warm_up=False)
+        # 1,000 again, next to 10,000: whether the cost per product grows is read off runs
+        # made under the same load.
+        print("Walk: %d rounds at 1, 1000 and %d products ..." % (BIG_ROUNDS, BIG))
+        big = run_plan(setup, [setup.walk_case(1), setup.walk_case(1000), setup.walk_case(BIG)],
+                       BIG_ROUNDS, warm_up=False)
     print("Script: %d rounds at 1 and 10 products ..." % FEW_ROUNDS)
     script = run_plan(setup, [setup.script_case(1), setup.walk_case(1), setup.script_case(10),
                               setup.walk_case(10)], FEW_ROUNDS)
@@ -329,9 +331,9 @@ def report(start, walk, big, script, memory):
     show("per product at %d" % largest, "%.3f ms" % costs[largest],
          goal_text("<= %.1f ms" % GOAL_PER_PRODUCT_MS, met["(3) per product"]))
     if BIG in costs:
-        growth = costs[BIG] / costs[1000]
+        growth = costs[BIG] / per_product_ms(big, 1000)
         met["(3) linear"] = growth <= GOAL_LINEAR
-        show("per product at 10,000 / at 1,000", "%.2fx" % growth,
+        show("per product at 10,000 / at 1,000, same rounds", "%.2fx" % growth,
              goal_text("(linear) <= %.2fx" % GOAL_LINEAR, met["(3) linear"]))
 
     print("(4) A cmd.exe script with one reg query per key, against Quillmore")
