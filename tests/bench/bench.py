@@ -173,7 +173,7 @@ class Setup:
             path = os.path.join(self.walks[int(size)][0].temp, "detect.log")
             with open(path, encoding="cp1252") as file:
                 check_walks(name, file.read().splitlines(), int(size) * runs, runs)
-        elif kind == "with":
+        elif name == "with-stub":
             messages = harness.read_log(self.fresh.default_log())
             if messages.count("Exit code of installation: 0") != runs:
                 raise BenchError("not every run of %s started the installer" % name)
