@@ -24,25 +24,17 @@ endif()
 
 set(QUILLMORE_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# quillmore_shipped_program(TARGET MAX_SIZE bytes DESCRIPTION text)
+# quillmore_windows_program(TARGET DESCRIPTION)
 #
-# Makes TARGET a program we ship: statically linked and stripped, with the C++ runtime pieces
-# of windows_runtime.cpp, the hardening flags, a version resource (DESCRIPTION is its
-# FileDescription) and the manifest. The tests under tests/release check its flags, that it
-# builds to the same bytes from another folder and, on the 32-bit build, that it stays within
-# MAX_SIZE bytes; the release script takes it into the archive. Declare every shipped program
-# before tests/ is added: its tests are made from the programs declared by then.
-function(quillmore_shipped_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_SIZE;DESCRIPTION" "")
-  if(NOT arg_MAX_SIZE OR NOT arg_DESCRIPTION)
-    message(FATAL_ERROR "quillmore_shipped_program(${target}): MAX_SIZE and DESCRIPTION needed")
-  endif()
-
+# Builds TARGET as every program we ship is built: statically linked and stripped, with the C++
+# runtime pieces of windows_runtime.cpp, the hardening flags, a version resource (DESCRIPTION
+# is its FileDescription) and the manifest.
+function(quillmore_windows_program target description)
   get_target_property(name ${target} OUTPUT_NAME)
   if(NOT name)
     set(name ${target})
   endif()
-  set(QUILLMORE_FILE_DESCRIPTION "${arg_DESCRIPTION}")
+  set(QUILLMORE_FILE_DESCRIPTION "${description}")
   set(QUILLMORE_INTERNAL_NAME "${name}")
   set(QUILLMORE_ORIGINAL_FILENAME "${name}.exe")
   set(QUILLMORE_MANIFEST "${QUILLMORE_WINDOWS_DIR}/program.manifest")
@@ -66,6 +58,21 @@ function(quillmore_shipped_program target)
     # structured exception handler, so the loader may refuse every one.
     target_link_options(${target} PRIVATE -Wl,--no-seh)
   endif()
+endfunction()
+
+# quillmore_shipped_program(TARGET MAX_SIZE bytes DESCRIPTION text)
+#
+# Makes TARGET a program we ship, built by quillmore_windows_program. The tests under
+# tests/release check its flags, that it builds to the same bytes from another folder and, on
+# the 32-bit build, that it stays within MAX_SIZE bytes; the release script takes it into the
+# archive. Declare every shipped program before tests/ is added: its tests are made from the
+# programs declared by then.
+function(quillmore_shipped_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_SIZE;DESCRIPTION" "")
+  if(NOT arg_MAX_SIZE OR NOT arg_DESCRIPTION)
+    message(FATAL_ERROR "quillmore_shipped_program(${target}): MAX_SIZE and DESCRIPTION needed")
+  endif()
+  quillmore_windows_program(${target} "${arg_DESCRIPTION}")
 
   set_target_properties(${target} PROPERTIES QUILLMORE_MAX_SIZE ${arg_MAX_SIZE})
   set_property(GLOBAL APPEND PROPERTY QUILLMORE_SHIPPED_PROGRAMS ${target})
