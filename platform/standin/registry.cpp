@@ -186,7 +186,12 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     *dataSize = static_cast<DWORD>(value->data.size());
     return ERROR_MORE_DATA;
   }
-  if (data != nullptr) std::memcpy(data, value->data.data(), value->data.size());
+  if (data != nullptr) {
+    std::memcpy(data, value->data.data(), value->data.size());
+    // The system leaves the rest of the buffer as it was, which may hold no zero byte at
+    // all: filling it with such bytes makes a read past the returned data show.
+    std::memset(data + value->data.size(), 0xA5, *dataSize - value->data.size());
+  }
   *dataSize = static_cast<DWORD>(value->data.size());
   return ERROR_SUCCESS;
 }

@@ -145,6 +145,9 @@ TEST_F(InstalledProductTest, LongVersionsAreReadAndComparedWhole) {
   const Case cases[] = {
       {"300 bytes", long300 + '\0', NewerFound, VersionLine(long300)},
       {"2000 bytes without a zero byte", long2000, NewerFound, VersionLine(long2000)},
+      // The rest of the buffer holds no zero byte: only the returned bytes are the version.
+      {"5 bytes without a zero byte", "2.1.0", RequestedFound, VersionLine("2.1.0")},
+      {"a zero byte inside", std::string("2.1.0\0" "9.9", 9), RequestedFound, VersionLine("2.1.0")},
       {"2001 bytes", long2001, NoneOrOlder, NoVersion},
   };
   for (const Case& c : cases) {
