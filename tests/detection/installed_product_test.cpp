@@ -78,8 +78,8 @@ TEST_F(InstalledProductTest, OneProductWithTheRequestedVersion) {
   EXPECT_EQ(Find(), RequestedFound);
   EXPECT_EQ(LogLines(Log),
             Join({{UpgradeKeyFound}, ProductLines("P1", VersionLine("2.1.0")), {RequestedLine}}));
-  // The walk and the version read each open the product key.
-  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 3);
+  // The key whose opening is logged is the one the version is read from.
+  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 2);
 }
 
 TEST_F(InstalledProductTest, NewerProductEndsTheWalkAtOnce) {

@@ -109,22 +109,17 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
     int nth, count;
     DetectionResult result;
   };
-  // Opens: the upgrade-code key, then per product the walk's open and the version read's.
-  // Enumerations and queries: one per product. A product left unread counts as older.
+  // Opens: the upgrade-code key, then one per product. Enumerations and queries: one per
+  // product. A product left unread counts as older.
   const Case cases[] = {
       {Call::RegOpenKeyExA, 1, 1, NoneOrOlder},
       {Call::RegOpenKeyExA, 2, 1, NewerFound},
       {Call::RegOpenKeyExA, 3, 1, NewerFound},
-      {Call::RegOpenKeyExA, 4, 1, NewerFound},
+      {Call::RegOpenKeyExA, 4, 1, RequestedFound},
       {Call::RegOpenKeyExA, 5, 1, NewerFound},
-      {Call::RegOpenKeyExA, 6, 1, RequestedFound},
-      {Call::RegOpenKeyExA, 7, 1, RequestedFound},
-      {Call::RegOpenKeyExA, 8, 1, NewerFound},
       {Call::RegOpenKeyExA, 2, standin::Forever, NoneOrOlder},
       {Call::RegOpenKeyExA, 3, standin::Forever, NoneOrOlder},
-      {Call::RegOpenKeyExA, 5, standin::Forever, NoneOrOlder},
-      {Call::RegOpenKeyExA, 6, standin::Forever, RequestedFound},
-      {Call::RegOpenKeyExA, 7, standin::Forever, RequestedFound},
+      {Call::RegOpenKeyExA, 4, standin::Forever, RequestedFound},
       {Call::RegEnumValueA, 1, 1, NoneOrOlder},
       {Call::RegEnumValueA, 2, 1, NoneOrOlder},
       {Call::RegEnumValueA, 3, 1, RequestedFound},
