@@ -1,0 +1,176 @@
+// check's report and check --detect's answer, from the walk over the stand-in registry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/test_support.h"
+#include "platform/installer.h"
+#include "platform/standin/control.h"
+#include "tool/check_report.h"
+
+namespace {
+
+using testing_support::AddInstalledProduct;
+using testing_support::InstallPropertiesKeyOf;
+using testing_support::UpgradeCodeKeyOf;
+
+// {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} and three product codes, packed.
+constexpr char Upgrade[] = "A2C3E1B67D4950F4A812C3D5E7F9B041";
+constexpr char Older[] = "C7A5F3D1E2B9D6C4E8F01A2B3C4D5E20";
+constexpr char Same[] = "C7A5F3D1E2B9D6C4E8F01A2B3C4D5E21";
+constexpr char Newer[] = "C7A5F3D1E2B9D6C4E8F01A2B3C4D5E22";
+constexpr char OlderGuid[] = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E502}";
+constexpr char SameGuid[] = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E512}";
+constexpr char NewerGuid[] = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E522}";
+constexpr char Header[] =
+    "Description file:  C:\\pkg\\Quillmore.xml\r\n"
+    "Upgrade code:      A2C3E1B67D4950F4A812C3D5E7F9B041 (packed), "
+    "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}\r\n"
+    "Requested version: 2.1.0\r\n"
+    "\r\n"
+    "Installed products, from "
+    "HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041:\r\n";
+
+class CheckReportTest : public testing_support::WorkDirectoryTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
+    EXPECT_EQ(standin::RegistryOpensWithOtherAccess(), 0);
+    WorkDirectoryTest::TearDown();
+  }
+  static CheckFindings Find(const std::string& upgradeCode = Upgrade,
+                            const std::string& version = "2.1.0") {
+    return FindInstalledProducts("C:\\pkg\\Quillmore.xml", upgradeCode, version);
+  }
+};
+
+TEST_F(CheckReportTest, NothingInstalled) {
+  const CheckFindings findings = Find();
+  EXPECT_EQ(CheckReportText(findings),
+            std::string(Header) + "  none: the key does not exist\r\n\r\nDecision: install.\r\n");
+  const DetectAnswer answer = DetectAnswerOf(findings);
+  EXPECT_EQ(answer.exitCode, 0);
+  EXPECT_EQ(answer.output, "");
+  EXPECT_EQ(answer.error, "");
+}
+
+TEST_F(CheckReportTest, OneRowPerProductAndTheDecision) {
+  // Older, per user only, without a version, the same version: install, a cancel is success.
+  AddInstalledProduct(Upgrade, Older, "2.0.5");
+  standin::SetRegistryValue(HKEY_CLASSES_ROOT, UpgradeCodeKeyOf(Upgrade), "NOT-PACKED", "");
+  standin::SetRegistryValue(HKEY_CLASSES_ROOT, UpgradeCodeKeyOf(Upgrade), Newer, "");
+  standin::AddRegistryKey(HKEY_LOCAL_MACHINE, InstallPropertiesKeyOf(Newer));
+  AddInstalledProduct(Upgrade, Same, "2.1.0");
+  const CheckFindings findings = Find();
+  EXPECT_EQ(findings.result, RequestedFound);
+  EXPECT_EQ(CheckReportText(findings),
+            std::string(Header) +
+                "  Product code                            Version                        Against 2.1.0\r\n"
+                "  " + OlderGuid + "  2.0.5                          older\r\n"
+                "  NOT-PACKED                              not installed for the machine  not counted\r\n"
+                "  " + NewerGuid + "  no DisplayVersion              older\r\n"
+                "  " + SameGuid + "  2.1.0                          the same\r\n"
+                "\r\n"
+                "Decision: install, with a cancel (1602) counted as success: the requested "
+                "version is installed.\r\n");
+  const DetectAnswer answer = DetectAnswerOf(findings);
+  EXPECT_EQ(answer.exitCode, 0);
+  EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
+}
+
+TEST_F(CheckReportTest, NewerVersionEndsTheWalk) {
+  AddInstalledProduct(Upgrade, Older, "2.0.5");
+  AddInstalledProduct(Upgrade, Newer, "3.0.0");
+  AddInstalledProduct(Upgrade, Same, "2.1.0");
+  const CheckFindings findings = Find();
+  const std::string report = CheckReportText(findings);
+  EXPECT_NE(report.find("  " + std::string(NewerGuid) + "  3.0.0    newer\r\n"
+                        "  The walk ends at the first newer version; products after it are not "
+                        "looked at.\r\n\r\nDecision: skip, a newer version is installed.\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find(SameGuid), std::string::npos);
+  EXPECT_EQ(DetectAnswerOf(findings).output,
+            "Installed: " + std::string(NewerGuid) + " 3.0.0, newer than 2.1.0\r\n");
+}
+
+TEST_F(CheckReportTest, DescriptionFileProblemsAreReportedAndDetectionRefused) {
+  struct Case {
+    std::string upgradeCode, version;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}", "2.1.0",
+       "The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID that was not packed, so "
+       "no product is ever found; write A2C3E1B67D4950F4A812C3D5E7F9B041 instead."},
+      {"6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14", "2.1.0", "The upgrade code 6B1E3C2A-94D7-4F05"},
+      {"A2C3E1B67D4950F4A812C3D5E7F9B04", "2.1.0",
+       "The upgrade code is not 32 hexadecimal digits (it has 31 hexadecimal digits where a "
+       "packed code has 32), so no product is ever found."},
+      {"", "2.1.0", "The description file has no upgrade code, so no product is ever found."},
+      {Upgrade, "v2.1.0", "The requested version is not dotted numbers (it has 'v' at character 1"},
+  };
+  for (const Case& c : cases) {
+    // Even a product under the code as written is no answer.
+    AddInstalledProduct(c.upgradeCode, Same, "2.1.0");
+    const CheckFindings findings = Find(c.upgradeCode, c.version);
+    const std::string report = CheckReportText(findings);
+    EXPECT_NE(report.find("\r\nProblem: " + std::string(c.problem)), std::string::npos)
+        << report;
+    const DetectAnswer answer = DetectAnswerOf(findings);
+    EXPECT_EQ(answer.exitCode, 1);
+    EXPECT_EQ(answer.output, "");
+    EXPECT_EQ(answer.error.rfind("cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem), 0),
+              0u)
+        << answer.error;
+    standin::Reset();
+  }
+  EXPECT_TRUE(DescriptionProblems(Upgrade, "2.1.0").empty());
+}
+
+TEST_F(CheckReportTest, RegistryFailures) {
+  struct Case {
+    standin::Call call;
+    int nth;
+    const char* row;    // in the report
+    const char* error;  // of --detect, when nothing was found
+  };
+  const Case cases[] = {
+      {standin::Call::RegOpenKeyExA, 1,
+       "  none: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041 "
+       "could not be opened, error 5\r\n",
+       "cannot decide: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\"
+       "A2C3E1B67D4950F4A812C3D5E7F9B041 could not be opened, error 5."},
+      {standin::Call::RegOpenKeyExA, 2, "key unreadable, error 5  not counted\r\n",
+       "cannot decide: HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+       "Installer\\UserData\\S-1-5-18\\Products\\C7A5F3D1E2B9D6C4E8F01A2B3C4D5E20\\"
+       "InstallProperties could not be opened, error 5."},
+      {standin::Call::RegQueryValueExA, 1, "DisplayVersion unreadable, error 5  older\r\n",
+       "cannot decide: the DisplayVersion of HKEY_LOCAL_MACHINE\\SOFTWARE\\"},
+      {standin::Call::RegEnumValueA, 1,
+       "  The walk ended early: the values of HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\"
+       "A2C3E1B67D4950F4A812C3D5E7F9B041 could not be read, error 5.\r\n",
+       "cannot decide: the values of HKEY_CLASSES_ROOT\\"},
+  };
+  for (const Case& c : cases) {
+    standin::Reset();
+    AddInstalledProduct(Upgrade, Older, "2.0.5");
+    standin::FailCalls(c.call, c.nth, 1, 5);
+    const CheckFindings findings = Find();
+    const std::string report = CheckReportText(findings);
+    EXPECT_NE(report.find(c.row), std::string::npos) << report;
+    const DetectAnswer answer = DetectAnswerOf(findings);
+    EXPECT_EQ(answer.exitCode, 1) << c.row;
+    EXPECT_EQ(answer.error.rfind(c.error, 0), 0u) << answer.error;
+  }
+  // What was found still answers: the requested version is there, the failure came after.
+  standin::Reset();
+  AddInstalledProduct(Upgrade, Same, "2.1.0");
+  AddInstalledProduct(Upgrade, Older, "2.0.5");
+  standin::FailCalls(standin::Call::RegOpenKeyExA, 3, 1, 5);
+  const DetectAnswer answer = DetectAnswerOf(Find());
+  EXPECT_EQ(answer.exitCode, 0);
+  EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/test_support.h"
+#include "description/description_file.h"
+#include "tool/description_text.h"
+
+namespace {
+
+TEST(DescriptionTextTest, VersionsThatAreDottedNumbers) {
+  for (const char* version : {"2", "2.1.0", "0.0.0", "255.255.65535", "2.01.0", "1.2.3.4",
+                              "2147483647.0", "1.2.3.4.5"})
+    EXPECT_EQ(VersionProblem(version), "") << version;
+  EXPECT_FALSE(HasFourthField("2.1.0"));
+  EXPECT_TRUE(HasFourthField("2.1.0.7"));
+  EXPECT_TRUE(HasFourthField("1.2.3.4.5"));
+}
+
+TEST(DescriptionTextTest, VersionsThatAreNot) {
+  struct Case {
+    const char* version;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"", "it is empty"},
+      {"v2.1.0", "it has 'v' at character 1, where only digits and dots belong"},
+      {"2.1.0 ", "it has ' ' at character 6"},
+      {"2.1-beta", "it has '-' at character 4"},
+      {".2.1", "it has a dot at character 1 with no number before it"},
+      {"2..1", "it has a dot at character 3 with no number before it"},
+      {"2.1.", "it ends with a dot"},
+      {"2.2147483648", "its field from character 3 is larger than 2147483647"},
+      {"99999999999999999999999", "its field from character 1 is larger than 2147483647"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VersionProblem(c.version).rfind(c.problem, 0), 0u)
+        << c.version << ": " << VersionProblem(c.version);
+}
+
+class DescriptionFileTextTest : public testing_support::WorkDirectoryTest {};
+
+TEST_F(DescriptionFileTextTest, ProgramReadsWhatIsWritten) {
+  const std::string text = DescriptionFileText("1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0", "2.1.0.7");
+  EXPECT_EQ(text,
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Package>\r\n"
+            "  <UpgradeCode>1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0</UpgradeCode>\r\n"
+            "  <DisplayVersion>2.1.0.7</DisplayVersion>\r\n</Package>\r\n");
+  testing_support::WriteFile("Quillmore.xml", text);
+  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", "<UpgradeCode>")),
+            "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0");
+  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", "<DisplayVersion>")), "2.1.0.7");
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "description_text.h"
+
+#include "guid.h"
+
+namespace {
+
+// The largest field the program compares as itself: larger ones all count as this.
+constexpr unsigned long long LargestField = 2147483647;
+
+}  // namespace
+
+std::string VersionProblem(const std::string& version) {
+  if (version.empty()) return "it is empty";
+  size_t fieldStart = 0;
+  unsigned long long field = 0;
+  for (size_t at = 0; at <= version.size(); ++at) {
+    const std::string where = " at character " + std::to_string(at + 1);
+    if (at == version.size() || version[at] == '.') {
+      if (at == fieldStart)
+        return at == version.size() ? "it ends with a dot" : "it has a dot" + where +
+                                                                 " with no number before it";
+      field = 0;
+      fieldStart = at + 1;
+      continue;
+    }
+    if (version[at] < '0' || version[at] > '9')
+      return "it has " + Shown(version[at]) + where +
+             ", where only digits and dots belong (like 2.1.0)";
+    field = field * 10 + static_cast<unsigned>(version[at] - '0');
+    if (field > LargestField)
+      return "its field from character " + std::to_string(fieldStart + 1) +
+             " is larger than 2147483647, so it would not be compared as a number";
+  }
+  return "";
+}
+
+bool HasFourthField(const std::string& version) {
+  size_t dots = 0;
+  for (char c : version) dots += c == '.' ? 1 : 0;
+  return dots >= 3;
+}
+
+std::string DescriptionFileText(const std::string& packedUpgradeCode, const std::string& version) {
+  return "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
+         "<Package>\r\n"
+         "  <UpgradeCode>" + packedUpgradeCode + "</UpgradeCode>\r\n"
+         "  <DisplayVersion>" + version + "</DisplayVersion>\r\n"
+         "</Package>\r\n";
+}
