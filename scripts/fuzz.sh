@@ -16,7 +16,7 @@ cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
 
 status=0
-for target in description_file version_compare command_line; do
+for target in description_file version_compare command_line guid; do
   corpus="$build/corpus/$target"
   crashes="$build/crashes"
   log="$build/fuzz_$target.log"
