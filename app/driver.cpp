@@ -1,7 +1,6 @@
 #include "driver.h"
 
 #include <string>
-#include <vector>
 
 #include "../description/description_file.h"
 #include "../detection/installed_product.h"
@@ -13,7 +12,6 @@
 #include "../platform/console.h"
 #include "../platform/file.h"
 #include "../platform/installer.h"
-#include "../platform/process.h"
 #include "../platform/text.h"
 #include "command_line.h"
 #include "paths.h"
@@ -21,8 +19,6 @@
 bool Is64BitOs = false;
 
 namespace {
-
-constexpr DWORD LongestModulePath = 32768;
 
 // A console that only this process is attached to is the one Windows made for it (started
 // by a service, say): let it go, which also closes its window. A console shared with others,
@@ -42,17 +38,6 @@ bool DetectIs64BitOs() {
     isWow64Process(GetCurrentProcess(), &answer);
   }
   return answer != FALSE;
-}
-
-// The path of the running executable, whatever the command line called it.
-std::wstring OwnExecutablePath() {
-  for (DWORD size = 260; size <= LongestModulePath; size *= 2) {
-    std::vector<wchar_t> buffer(size, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (length == 0) return L"";
-    if (length < size) return std::wstring(buffer.data(), length);
-  }
-  return L"";
 }
 
 bool FileExists(const std::wstring& path) {

@@ -4,3 +4,7 @@
 // Everything before the last backslash, or the empty text when there is none. In UTF-16 no
 // part of another character can look like a backslash.
 std::wstring DirectoryOf(const std::wstring& path);
+
+// The path of the running executable, whatever the command line called it; the empty text
+// when it cannot be had.
+std::wstring OwnExecutablePath();
