@@ -3,6 +3,7 @@
 
 #include "types.h"
 
+inline constexpr LONG ERROR_PATH_NOT_FOUND = 3;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;

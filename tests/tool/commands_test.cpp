@@ -1,0 +1,155 @@
+// The tool's commands but describe (which reads packages on Windows only), on the stand-in.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/test_support.h"
+#include "platform/standin/control.h"
+#include "tool/commands.h"
+#include "tool/help_text.h"
+
+namespace {
+
+using testing_support::AddInstalledProduct;
+using testing_support::Wide;
+using testing_support::WriteFile;
+
+struct ToolRun {
+  int exitCode;
+  ToolOutput out;
+};
+
+ToolRun RunTool(const std::vector<std::string>& utf8Arguments) {
+  std::vector<std::wstring> arguments;
+  for (const std::string& argument : utf8Arguments) arguments.push_back(Wide(argument));
+  const ToolArguments parsed = ParseToolArguments(arguments);
+  ToolRun run{0, {}};
+  if (!parsed.usageError.empty() || parsed.command == ToolCommand::Help)
+    run.exitCode = RunHelp(parsed, run.out);
+  else if (parsed.command == ToolCommand::Pack)
+    run.exitCode = RunPack(parsed, run.out);
+  else if (parsed.command == ToolCommand::Unpack)
+    run.exitCode = RunUnpack(parsed, run.out);
+  else
+    run.exitCode = RunCheck(parsed, run.out);
+  return run;
+}
+
+constexpr char Upgrade[] = "A2C3E1B67D4950F4A812C3D5E7F9B041";
+constexpr char Product[] = "C7A5F3D1E2B9D6C4E8F01A2B3C4D5E21";
+
+void WriteDescription(const std::string& path, const std::string& upgradeCode) {
+  WriteFile(path, "<Package>\r\n  <UpgradeCode>" + upgradeCode +
+                      "</UpgradeCode>\r\n  <DisplayVersion>2.1.0</DisplayVersion>\r\n</Package>\r\n");
+}
+
+class ToolCommandsTest : public testing_support::WorkDirectoryTest {
+ protected:
+  void SetUp() override {
+    WorkDirectoryTest::SetUp();
+    standin::SetModuleFileName("C:\\pkg\\QuillmoreTool.exe");
+  }
+  void TearDown() override {
+    EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
+    EXPECT_EQ(standin::OpenHandleCount(), 0);
+    WorkDirectoryTest::TearDown();
+  }
+};
+
+TEST_F(ToolCommandsTest, PackAndUnpack) {
+  ToolRun run = RunTool({"pack", "{c3a5f8d1-e7b2-4c90-8a6b-5c4d3e2f1a0b}"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output, "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0\r\n");
+  EXPECT_EQ(run.out.errors, "");
+  run = RunTool({"unpack", "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output, "{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}\r\n");
+
+  run = RunTool({"pack", "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out.output, "");
+  EXPECT_EQ(run.out.errors,
+            "QuillmoreTool pack: '1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0' is no GUID: it has no dashes "
+            "(if it is a packed code, unpack it); a GUID is written like "
+            "{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}.\r\n");
+  run = RunTool({"unpack", "1D8F5A3C2B7E09C4Ä8B6C5D4E3F2A1B0"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out.errors,
+            "QuillmoreTool unpack: '1D8F5A3C2B7E09C4\xC4" "8B6C5D4E3F2A1B0' is no packed code: it "
+            "has a character outside ASCII at character 17.\r\n");
+}
+
+TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
+  ToolRun run = RunTool({"help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output, ToolHelpText());
+  EXPECT_NE(run.out.output.find("Exit codes:\r\n  0  done"), std::string::npos);
+  run = RunTool({"check", "--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output.rfind("Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
+                                 "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
+                                 0),
+            0u);
+
+  run = RunTool({"describe", "p.msi", "q.msi"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out.output, "");
+  EXPECT_EQ(run.out.errors,
+            "QuillmoreTool describe: one argument too many: 'q.msi'\r\n"
+            "Usage: QuillmoreTool.exe describe PACKAGE.msi [-o FILE] [--force]\r\n"
+            "More: QuillmoreTool.exe help describe\r\n");
+  run = RunTool({});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out.errors, "QuillmoreTool: no command given\r\n" + ToolHelpText());
+}
+
+TEST_F(ToolCommandsTest, CheckReadsTheFileBesideTheToolByDefault) {
+  WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);
+  AddInstalledProduct(Upgrade, Product, "2.1.0");
+  ToolRun run = RunTool({"check"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output.rfind("Description file:  C:\\pkg\\Quillmore.xml\r\n", 0), 0u);
+  EXPECT_NE(run.out.output.find("Decision: install, with a cancel (1602) counted as success"),
+            std::string::npos);
+  run = RunTool({"check", "--detect"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output,
+            "Installed: {1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E512} 2.1.0, the requested version\r\n");
+  EXPECT_EQ(run.out.errors, "");
+}
+
+TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
+  WriteDescription("other.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
+  ToolRun run = RunTool({"check", "other.xml"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} "
+                                "is a GUID that was not packed"),
+            std::string::npos);
+  run = RunTool({"check", "--detect", "other.xml"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out.output, "");
+  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The upgrade code", 0),
+            0u);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  ASSERT_EQ(mkdir("folder.xml", 0700), 0);
+  const Case cases[] = {
+      {{"check"}, "QuillmoreTool check: C:\\pkg\\Quillmore.xml: no such file.\r\n"},
+      {{"check", "--detect"},
+       "QuillmoreTool check: cannot decide: C:\\pkg\\Quillmore.xml: no such file.\r\n"},
+      {{"check", "folder.xml"}, "QuillmoreTool check: folder.xml: it is a directory.\r\n"},
+  };
+  for (const Case& c : cases) {
+    run = RunTool(c.arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.output, "");
+    EXPECT_EQ(run.out.errors, c.errors);
+  }
+}
+
+}  // namespace

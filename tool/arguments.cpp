@@ -1,0 +1,126 @@
+#include "arguments.h"
+
+#include "../log/ansi_text.h"
+
+namespace {
+
+struct CommandName {
+  const char* name;
+  ToolCommand command;
+};
+constexpr CommandName Commands[] = {{"describe", ToolCommand::Describe},
+                                    {"pack", ToolCommand::Pack},
+                                    {"unpack", ToolCommand::Unpack},
+                                    {"check", ToolCommand::Check},
+                                    {"help", ToolCommand::Help}};
+
+bool IsHelpOption(const std::wstring& argument) {
+  return argument == L"--help" || argument == L"-h" || argument == L"/?";
+}
+
+bool IsOption(const std::wstring& argument) { return argument.size() > 1 && argument[0] == L'-'; }
+
+std::string Quoted(const std::wstring& argument) { return "'" + AnsiTextOf(argument) + "'"; }
+
+const CommandName* Find(const std::string& name) {
+  for (const CommandName& command : Commands)
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+// The options and operands after the command's name.
+void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed) {
+  std::vector<std::wstring> operands;
+  bool outputGiven = false;
+  for (size_t at = 1; at < arguments.size() && parsed.usageError.empty(); ++at) {
+    const std::wstring& argument = arguments[at];
+    const bool describe = parsed.command == ToolCommand::Describe;
+    if (describe && argument == L"-o") {
+      if (outputGiven)
+        parsed.usageError = "-o is given twice";
+      else if (at + 1 == arguments.size())
+        parsed.usageError = "-o needs the file to write";
+      else
+        parsed.outputFile = arguments[++at];
+      outputGiven = true;
+    } else if (describe && argument == L"--force") {
+      parsed.force = true;
+    } else if (parsed.command == ToolCommand::Check && argument == L"--detect") {
+      parsed.detect = true;
+    } else if (IsOption(argument)) {
+      parsed.usageError = "unknown option " + Quoted(argument);
+    } else {
+      operands.push_back(argument);
+    }
+  }
+  if (!parsed.usageError.empty()) return;
+  const bool operandOptional = parsed.command == ToolCommand::Check;
+  if (operands.size() > 1)
+    parsed.usageError = "one argument too many: " + Quoted(operands[1]);
+  else if (operands.empty() && !operandOptional)
+    parsed.usageError = parsed.command == ToolCommand::Describe ? "the package is missing"
+                        : parsed.command == ToolCommand::Pack   ? "the GUID is missing"
+                                                                : "the packed code is missing";
+  else if (parsed.force && parsed.outputFile.empty())
+    parsed.usageError = "--force is only for -o FILE";
+  else if (!operands.empty())
+    parsed.operand = operands[0];
+}
+
+}  // namespace
+
+ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
+  ToolArguments parsed;
+  if (arguments.empty()) {
+    parsed.usageError = "no command given";
+    return parsed;
+  }
+  if (IsHelpOption(arguments[0])) {
+    if (arguments.size() > 1) parsed.usageError = "one argument too many: " + Quoted(arguments[1]);
+    return parsed;
+  }
+  const CommandName* command =
+      NonAsciiProblem(arguments[0]).empty() ? Find(AsciiOf(arguments[0])) : nullptr;
+  if (command == nullptr) {
+    parsed.usageError = "unknown command " + Quoted(arguments[0]);
+    return parsed;
+  }
+  parsed.commandName = command->name;
+  parsed.command = command->command;
+  for (size_t at = 1; at < arguments.size(); ++at) {
+    if (IsHelpOption(arguments[at])) {
+      // Help about this command, whatever else the line holds.
+      parsed.command = ToolCommand::Help;
+      return parsed;
+    }
+  }
+  if (parsed.command != ToolCommand::Help) {
+    ParseRest(arguments, parsed);
+    return parsed;
+  }
+  parsed.commandName.clear();
+  if (arguments.size() > 2) {
+    parsed.usageError = "one argument too many: " + Quoted(arguments[2]);
+  } else if (arguments.size() == 2) {
+    const CommandName* topic =
+        NonAsciiProblem(arguments[1]).empty() ? Find(AsciiOf(arguments[1])) : nullptr;
+    if (topic == nullptr)
+      parsed.usageError = "unknown command " + Quoted(arguments[1]);
+    else
+      parsed.commandName = topic->name;
+  }
+  return parsed;
+}
+
+std::string NonAsciiProblem(const std::wstring& text) {
+  for (size_t at = 0; at < text.size(); ++at)
+    if (static_cast<unsigned long>(text[at]) >= 0x80)
+      return "it has a character outside ASCII at character " + std::to_string(at + 1);
+  return "";
+}
+
+std::string AsciiOf(const std::wstring& text) {
+  std::string result;
+  for (wchar_t c : text) result += static_cast<char>(c);
+  return result;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+enum class ToolCommand { Help, Describe, Pack, Unpack, Check };
+
+// The tool's command line, taken apart.
+struct ToolArguments {
+  ToolCommand command = ToolCommand::Help;
+  std::string commandName;  // as the help names it; for Help, the command asked about or empty
+  std::wstring operand;     // the package, the GUID or packed code, the description file
+  std::wstring outputFile;  // describe -o
+  bool force = false;       // describe --force
+  bool detect = false;      // check --detect
+  // What is wrong with the command line, or the empty text. Help with this set is the help
+  // for a wrong command line.
+  std::string usageError;
+};
+
+// The arguments after the program's own name.
+ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments);
+
+// Where the text has a character outside ASCII, or the empty text when it has none.
+std::string NonAsciiProblem(const std::wstring& text);
+// The text, every character of it in ASCII.
+std::string AsciiOf(const std::wstring& text);

@@ -1,0 +1,66 @@
+// check and check --detect: the description file and the walk as Quillmore.exe has them.
+#include <cstdio>
+
+#include "../app/paths.h"
+#include "../description/description_file.h"
+#include "../installer/decimal.h"
+#include "../log/ansi_text.h"
+#include "../platform/file.h"
+#include "../platform/process.h"
+#include "../platform/registry.h"
+#include "check_report.h"
+#include "commands.h"
+#include "exit_codes.h"
+
+namespace {
+
+// Why the description file cannot be read, or the empty text when it can. Quillmore.exe
+// would end with exit code 2 (missing) or 1 (unreadable) before its walk.
+std::string UnreadableReason(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
+    return "it cannot be reached, error " + DecimalText(error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a directory";
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+  if (file == nullptr) return "it cannot be opened for reading";
+  std::fclose(file);
+  return "";
+}
+
+}  // namespace
+
+int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
+  std::wstring path = arguments.operand;
+  if (path.empty()) {
+    const std::wstring program = OwnExecutablePath();
+    if (program.empty()) {
+      out.errors += ErrorLine(arguments, "the tool's own path cannot be found, error " +
+                                             DecimalText(GetLastError()) +
+                                             "; name the description file.");
+      return ToolFailed;
+    }
+    path = DirectoryOf(program) + L"\\Quillmore.xml";
+  }
+  const std::string shownPath = AnsiTextOf(path);
+  const std::string reason = UnreadableReason(path);
+  if (!reason.empty()) {
+    const std::string prefix = arguments.detect ? "cannot decide: " : "";
+    out.errors += ErrorLine(arguments, prefix + shownPath + ": " + reason + ".");
+    return ToolFailed;
+  }
+  const std::string upgradeCode = ExtractTagValue(ReadTaggedLine(path, "<UpgradeCode>"));
+  const std::string requestedVersion = ExtractTagValue(ReadTaggedLine(path, "<DisplayVersion>"));
+  const CheckFindings findings = FindInstalledProducts(shownPath, upgradeCode, requestedVersion);
+  if (arguments.detect) {
+    const DetectAnswer answer = DetectAnswerOf(findings);
+    out.output += answer.output;
+    if (!answer.error.empty()) out.errors += ErrorLine(arguments, answer.error);
+    return answer.exitCode;
+  }
+  out.output += CheckReportText(findings);
+  return DescriptionProblems(upgradeCode, requestedVersion).empty() ? ToolSucceeded
+                                                                    : DescriptionFileFaulty;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "arguments.h"
+
+// What a command writes to standard output and to standard error, CR LF line ends.
+struct ToolOutput {
+  std::string output;
+  std::string errors;
+};
+
+// Each returns the tool's exit code.
+int RunHelp(const ToolArguments& arguments, ToolOutput& out);
+int RunPack(const ToolArguments& arguments, ToolOutput& out);
+int RunUnpack(const ToolArguments& arguments, ToolOutput& out);
+int RunCheck(const ToolArguments& arguments, ToolOutput& out);
+// Windows only: it reads the package through the Windows Installer.
+int RunDescribe(const ToolArguments& arguments, ToolOutput& out);
+
+// "QuillmoreTool <command>: <message>" with its line end.
+std::string ErrorLine(const ToolArguments& arguments, const std::string& message);

@@ -1,0 +1,119 @@
+// describe: the description file from the package's own data.
+#include "../installer/decimal.h"
+#include "../log/ansi_text.h"
+#include "../platform/file.h"
+#include "commands.h"
+#include "description_text.h"
+#include "exit_codes.h"
+#include "guid.h"
+#include "package_properties.h"
+
+namespace {
+
+std::string ErrorText(DWORD error) { return "error " + DecimalText(error); }
+
+// Why the file is no package worth asking the Windows Installer about, or the empty text.
+std::string PackageFileProblem(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
+    return "it cannot be reached, " + ErrorText(error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a directory";
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "it cannot be read, " + ErrorText(GetLastError());
+  LARGE_INTEGER size{};
+  const bool sized = GetFileSizeEx(file, &size) != FALSE;
+  const DWORD error = sized ? 0 : GetLastError();
+  CloseHandle(file);
+  if (!sized) return "its size cannot be read, " + ErrorText(error);
+  if (size.QuadPart == 0) return "it is empty, so it is no installer package";
+  return "";
+}
+
+// The values describe writes, once they are found sound: GUIDs and versions are ASCII.
+std::string PropertiesProblem(const PackageProperties& properties, std::string& upgradeCode,
+                              std::string& version) {
+  if (!properties.hasUpgradeCode)
+    return "it has no UpgradeCode property; Quillmore.exe finds installed versions by the "
+           "upgrade code, so it cannot serve this package";
+  std::string problem = NonAsciiProblem(properties.upgradeCode);
+  upgradeCode = AsciiOf(properties.upgradeCode);
+  if (problem.empty()) problem = GuidProblem(upgradeCode);
+  if (!problem.empty())
+    return "its UpgradeCode '" + AnsiTextOf(properties.upgradeCode) + "' is no GUID: " + problem;
+  if (!properties.hasProductVersion) return "it has no ProductVersion property";
+  problem = NonAsciiProblem(properties.productVersion);
+  version = AsciiOf(properties.productVersion);
+  if (problem.empty()) problem = VersionProblem(version);
+  if (!problem.empty())
+    return "its ProductVersion '" + AnsiTextOf(properties.productVersion) +
+           "' is not dotted numbers: " + problem;
+  return "";
+}
+
+// Writes the whole text to a new file, or over an old one when told; an error text, or the
+// empty text once it is written.
+std::string WriteDescriptionFile(const std::wstring& path, const std::string& text, bool force) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                  force ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS) return "it exists; add --force to write over it";
+    return "it cannot be written, " + ErrorText(error);
+  }
+  DWORD written = 0;
+  const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
+                               nullptr) != FALSE &&
+                     written == text.size();
+  DWORD error = whole ? 0 : GetLastError();
+  const bool closed = CloseHandle(file) != FALSE;
+  if (whole && closed) return "";
+  if (whole) error = GetLastError();
+  // A file cut short is no description file: none is better.
+  DeleteFileW(path.c_str());
+  return "it could not be written whole, " + ErrorText(error);
+}
+
+}  // namespace
+
+int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
+  const std::string package = AnsiTextOf(arguments.operand);
+  const std::string output = AnsiTextOf(arguments.outputFile);
+  // An output file in the way is named before the package is read, and refused again when
+  // it is created.
+  if (!arguments.outputFile.empty() && !arguments.force &&
+      GetFileAttributesW(arguments.outputFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    out.errors += ErrorLine(arguments, output + ": it exists; add --force to write over it.");
+    return ToolFailed;
+  }
+  std::string problem = PackageFileProblem(arguments.operand);
+  PackageProperties properties;
+  if (problem.empty()) problem = ReadPackageProperties(arguments.operand, properties);
+  std::string upgradeCode;
+  std::string version;
+  if (problem.empty()) problem = PropertiesProblem(properties, upgradeCode, version);
+  if (!problem.empty()) {
+    out.errors += ErrorLine(arguments, package + ": " + problem + ".");
+    return ToolFailed;
+  }
+  if (HasFourthField(version))
+    out.errors += ErrorLine(arguments, "warning: " + package + ": the version " + version +
+                                           " has a fourth field; the Windows Installer ignores "
+                                           "it when it compares versions, Quillmore.exe does not.");
+  const std::string text = DescriptionFileText(PackGuid(upgradeCode), version);
+  if (arguments.outputFile.empty()) {
+    out.output += text;
+    return ToolSucceeded;
+  }
+  problem = WriteDescriptionFile(arguments.outputFile, text, arguments.force);
+  if (!problem.empty()) {
+    out.errors += ErrorLine(arguments, output + ": " + problem + ".");
+    return ToolFailed;
+  }
+  return ToolSucceeded;
+}

@@ -1,0 +1,96 @@
+#include "help_text.h"
+
+namespace {
+
+struct CommandHelp {
+  const char* name;
+  const char* usage;
+  const char* description;
+};
+
+// Line ends are written as CR LF by the tool itself, as the program does for its run log.
+const CommandHelp Commands[] = {
+    {"describe", "QuillmoreTool.exe describe PACKAGE.msi [-o FILE] [--force]\n",
+     "  Reads UpgradeCode and ProductVersion from the package's Property table (the package\n"
+     "  opened read only) and writes the description file that Quillmore.exe reads: the\n"
+     "  upgrade code packed, the version as the package states it. Without -o it goes to\n"
+     "  standard output; -o FILE writes FILE, and an existing FILE is only overwritten with\n"
+     "  --force. A version with a fourth field gets a warning: the Windows Installer ignores\n"
+     "  that field when it compares versions, Quillmore.exe does not.\n"},
+    {"pack", "QuillmoreTool.exe pack GUID\n",
+     "  Prints the packed form of the GUID (in braces or without, either case): the 32\n"
+     "  hexadecimal digits under which the Windows Installer keeps it in the registry.\n"},
+    {"unpack", "QuillmoreTool.exe unpack PACKED\n",
+     "  Prints the GUID of a packed code (32 hexadecimal digits), in braces, upper case.\n"},
+    {"check",
+     "QuillmoreTool.exe check [DESCRIPTION-FILE]\n"
+     "QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\n",
+     "  Reads the description file (default: Quillmore.xml beside this tool) as Quillmore.exe\n"
+     "  does, looks up the installed products of its upgrade code as Quillmore.exe does (the\n"
+     "  64-bit registry view, read only) and prints the upgrade code, the requested version,\n"
+     "  one row per product found and the decision Quillmore.exe would take. It says when\n"
+     "  the upgrade code is not 32 hexadecimal digits or is a GUID that was not packed, and\n"
+     "  when the version is not dotted numbers (exit code 3). It changes nothing and writes\n"
+     "  no run log.\n"
+     "  --detect answers a detection rule: one line naming the product and version found when\n"
+     "  the requested version or a newer one is installed, nothing when not (exit code 0 for\n"
+     "  both); when it cannot decide, the reason on standard error and exit code 1.\n"},
+    {"help", "QuillmoreTool.exe help [COMMAND]\nQuillmoreTool.exe COMMAND --help\n",
+     "  Describes every command, or the one named.\n"},
+};
+
+constexpr char ExitCodes[] =
+    "Exit codes:\n"
+    "  0  done (check --detect: decided, installed or not)\n"
+    "  1  failed: a file missing, unreadable or no installer package, a value malformed, the\n"
+    "     output file exists; check --detect cannot decide\n"
+    "  2  wrong command line: an unknown command or option, an argument missing or too many\n"
+    "  3  check: the description file's values keep Quillmore.exe from finding the installed\n"
+    "     products or from ordering their versions\n";
+
+// "Usage: " before the first line of a command's usage, its width of blanks before the others.
+std::string UsageLines(const char* usage) {
+  std::string text = "Usage: ";
+  for (const char* at = usage; *at != '\0'; ++at) {
+    text += *at;
+    if (*at == '\n' && at[1] != '\0') text += "       ";
+  }
+  return text;
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}
+
+const CommandHelp* Find(const std::string& command) {
+  for (const CommandHelp& help : Commands)
+    if (command == help.name) return &help;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ToolHelpText() {
+  std::string text =
+      "QuillmoreTool.exe writes the description file of Quillmore.exe from an installer\n"
+      "package and shows what Quillmore.exe will decide on this machine.\n\n";
+  for (const CommandHelp& help : Commands)
+    text += std::string(help.usage) + help.description + "\n";
+  return WithCrLf(text + ExitCodes);
+}
+
+std::string CommandHelpText(const std::string& command) {
+  const CommandHelp* help = Find(command);
+  if (help == nullptr) return "";
+  return WithCrLf(UsageLines(help->usage) + "\n" + help->description + "\n" + ExitCodes);
+}
+
+std::string CommandUsage(const std::string& command) {
+  const CommandHelp* help = Find(command);
+  return help == nullptr ? "" : WithCrLf(UsageLines(help->usage));
+}

@@ -1,0 +1,39 @@
+// QuillmoreTool.exe: the command line taken apart, one command run, its output written.
+#include <string>
+#include <vector>
+
+#include "../platform/streams.h"
+#include "commands.h"
+
+namespace {
+
+void WriteAll(FILE* stream, const std::string& text) {
+  if (!text.empty()) fwrite(text.data(), 1, text.size(), stream);
+  fflush(stream);
+}
+
+int RunCommand(const ToolArguments& arguments, ToolOutput& out) {
+  if (!arguments.usageError.empty()) return RunHelp(arguments, out);
+  switch (arguments.command) {
+    case ToolCommand::Describe: return RunDescribe(arguments, out);
+    case ToolCommand::Pack: return RunPack(arguments, out);
+    case ToolCommand::Unpack: return RunUnpack(arguments, out);
+    case ToolCommand::Check: return RunCheck(arguments, out);
+    case ToolCommand::Help: break;
+  }
+  return RunHelp(arguments, out);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // The description file goes to standard output byte for byte, CR LF included.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  const std::vector<std::wstring> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ToolOutput out;
+  const int exitCode = RunCommand(ParseToolArguments(arguments), out);
+  WriteAll(stdout, out.output);
+  WriteAll(stderr, out.errors);
+  return exitCode;
+}
