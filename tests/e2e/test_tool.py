@@ -1,0 +1,323 @@
+"""QuillmoreTool.exe under Wine: describe on real packages built by wixl, check and
+check --detect while Wine's own msiexec installs and replaces the product, and the answers to
+bad input. QUILLMORE_TOOL_EXE names the tool under test."""
+import filecmp
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import (CLOSING_BANNER, STUB_MSIEXEC, SYSTEM_MSIEXEC, UPGRADE_CODES_KEY, Sandbox,
+                     check_environment, not_found_lines, opening_lines, read_log, runs_of, wine,
+                     windows_path)
+from test_real_msi import (PACKAGES, PROCESS_ID_LINE, PRODUCTS_PATH, build_packages, packed_guid,
+                           reg_query, upgrade_code)
+
+TOOL = os.environ.get("QUILLMORE_TOOL_EXE", "")
+# What Wine itself writes to the standard error it shares with the program: the 32-bit Wine of
+# the shipped build's runs has no FreeType, and msi.dll brings in the font code. Wine ends its
+# lines with LF alone, the tool with CR LF.
+WINE_NOTICES = (b"Wine cannot find the FreeType font library.  To enable Wine to\n"
+                b"use TrueType fonts please install a version of FreeType greater than\n"
+                b"or equal to 2.0.5.\nhttp://www.freetype.org\n",)
+UPGRADE_CODE = upgrade_code()
+UPGRADE_KEY = packed_guid(UPGRADE_CODE)
+
+
+def description_text(packed_code, version):
+    """The description file as the README shows it: what describe is to write."""
+    return ('<?xml version="1.0" encoding="windows-1252"?>\r\n<Package>\r\n'
+            "  <UpgradeCode>%s</UpgradeCode>\r\n"
+            "  <DisplayVersion>%s</DisplayVersion>\r\n</Package>\r\n" %
+            (packed_code, version)).encode("ascii")
+
+
+def build_odd_package(directory, name, version, upgrade_code_too=True):
+    """A package of the sample product in a version of its own, or one without an upgrade
+    code (wixl warns about that on its standard error, and builds it)."""
+    package = os.path.join(directory, name)
+    payload = os.path.join(directory, "payload-" + name)
+    os.makedirs(payload)
+    with open(os.path.join(payload, "version.txt"), "w") as file:
+        file.write(version)
+    source = "product.wxs" if upgrade_code_too else "without_upgrade_code.wxs"
+    subprocess.run(["wixl", "--arch", "x64", "-D", "Version=" + version,
+                    "-D", "ProductCode={1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4EFFF}",
+                    "-o", package, os.path.join(PACKAGES, source)],
+                   cwd=payload, capture_output=True, check=True, timeout=120)
+    shutil.rmtree(payload)
+    return package
+
+
+class ToolTestCase(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        check_environment()
+        if not TOOL:
+            raise RuntimeError("QUILLMORE_TOOL_EXE is not set: run the tests through ctest")
+
+    def setUp(self):
+        self.sandbox = Sandbox()
+        self.addCleanup(self.sandbox.remove)
+        # The tool beside the description file it reads by default.
+        shutil.copyfile(TOOL, os.path.join(self.sandbox.app, "QuillmoreTool.exe"))
+        self.tool = windows_path(os.path.join(self.sandbox.app, "QuillmoreTool.exe"))
+        self.description = os.path.join(self.sandbox.app, "Quillmore.xml")
+
+    def run_tool(self, *arguments):
+        """(exit code, standard output, standard error) of one run of the tool."""
+        result = wine(self.tool, *arguments, check=False)
+        errors = result.stderr
+        for notice in WINE_NOTICES:
+            errors = errors.replace(notice, b"")
+        return result.returncode, result.stdout, errors
+
+    def assertToolRun(self, arguments, exit_code, output=b"", errors=b""):
+        self.assertEqual(self.run_tool(*arguments), (exit_code, output, errors), arguments)
+
+
+class ToolWithPackagesTest(ToolTestCase):
+    """describe on real packages; check while Wine's own msiexec installs them."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if filecmp.cmp(SYSTEM_MSIEXEC, STUB_MSIEXEC, shallow=False):
+            raise RuntimeError("the stub installer still stands in for Wine's msiexec")
+
+    def setUp(self):
+        super().setUp()
+        self.packages = build_packages(os.path.join(self.sandbox.root, "packages"))
+
+    def package(self, version):
+        return windows_path(self.packages[version][1])
+
+    def product_guid(self, version):
+        return self.packages[version][0]
+
+    def uninstall_everything(self):
+        for code, _ in self.packages.values():
+            self.sandbox.run(None, "msiexec.exe /x %s /qn" % code)
+        self.assertIsNone(reg_query(UPGRADE_CODES_KEY + UPGRADE_KEY))
+
+    def check_report(self, rows, decision, newer_ends=False):
+        header = ("Description file:  %s\r\n"
+                  "Upgrade code:      %s (packed), %s\r\n"
+                  "Requested version: 2.1.0\r\n\r\n"
+                  "Installed products, from HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\%s:\r\n" %
+                  (windows_path(self.description), UPGRADE_KEY, UPGRADE_CODE, UPGRADE_KEY))
+        table = "".join("  %s\r\n" % row for row in rows)
+        ending = ("  The walk ends at the first newer version; products after it are not "
+                  "looked at.\r\n" if newer_ends else "")
+        return (header + table + ending + "\r\nDecision: %s.\r\n" % decision).encode("ascii")
+
+    def run_program(self, runs):
+        """Quillmore.exe beside the written description file, installing 2.1.0: its exit code
+        and the messages of its run, which is the log's `runs`th."""
+        program = self.sandbox.place_program()
+        parameters = "msiexec.exe /i %s /qn" % self.package("2.1.0")
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):])
+        logged = runs_of(read_log(self.sandbox.default_log()))
+        self.assertEqual(len(logged), runs)
+        return result.exit_code, parameters, [
+            PROCESS_ID_LINE if message.startswith(PROCESS_ID_LINE) else message
+            for message in logged[-1]]
+
+    def found_lines(self, version):
+        product = packed_guid(self.product_guid(version))
+        path = PRODUCTS_PATH + product + "\\InstallProperties"
+        return ["Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\" + UPGRADE_KEY,
+                "Following value found: " + product, "Try to open Path: HKLM\\" + path,
+                "Registry path opened: HKLM\\" + path,
+                "Found Registry - DisplayVersion: " + version]
+
+    def test_describe_then_check_detect_and_run_as_versions_come(self):
+        self.addCleanup(self.uninstall_everything)
+        written = description_text(UPGRADE_KEY, "2.1.0")
+        self.assertToolRun(["describe", self.package("2.1.0")], 0, written)
+        # The same bytes the hand-written file of the other tests has.
+        by_hand = os.path.join(self.sandbox.root, "by-hand")
+        os.makedirs(by_hand)
+        self.sandbox.write_description(UPGRADE_KEY, "2.1.0", directory=by_hand)
+        with open(os.path.join(by_hand, "Quillmore.xml"), "rb") as file:
+            self.assertEqual(file.read(), written)
+        self.assertToolRun(["describe", self.package("2.1.0"), "-o",
+                            windows_path(self.description)], 0)
+        with open(self.description, "rb") as file:
+            self.assertEqual(file.read(), written)
+
+        # Nothing installed.
+        self.assertToolRun(["check"], 0,
+                           self.check_report(["none: the key does not exist"], "install"))
+        self.assertToolRun(["check", "--detect"], 0)
+        exit_code, parameters, messages = self.run_program(1)
+        self.assertEqual(exit_code, 0)
+        self.assertEqual(messages, opening_lines(parameters, "2.1.0", UPGRADE_KEY) +
+                         not_found_lines(UPGRADE_KEY) +
+                         ["Installation will be started, parameters are: " + parameters,
+                          PROCESS_ID_LINE, "Exit code of installation: 0", CLOSING_BANNER])
+
+        # 2.1.0 installed, by that run.
+        same = self.product_guid("2.1.0")
+        self.assertToolRun(["check", windows_path(self.description)], 0, self.check_report(
+            ["Product code                            Version  Against 2.1.0",
+             same + "  2.1.0    the same"],
+            "install, with a cancel (1602) counted as success: the requested version is "
+            "installed"))
+        self.assertToolRun(["check", "--detect"], 0,
+                           b"Installed: %s 2.1.0, the requested version\r\n" % same.encode())
+        exit_code, parameters, messages = self.run_program(2)
+        self.assertEqual(exit_code, 0)
+        self.assertEqual(messages, opening_lines(parameters, "2.1.0", UPGRADE_KEY) +
+                         self.found_lines("2.1.0") +
+                         ["Requested version found on this computer.",
+                          "Installation will be started, parameters are: " + parameters,
+                          PROCESS_ID_LINE, "Exit code of installation: 0", CLOSING_BANNER])
+
+        # 3.0.0 installed over it: its major upgrade removes 2.1.0.
+        self.assertEqual(self.sandbox.run(None, "msiexec.exe /i %s /qn" %
+                                          self.package("3.0.0")).exit_code, 0)
+        newer = self.product_guid("3.0.0")
+        self.assertToolRun(["check"], 0, self.check_report(
+            ["Product code                            Version  Against 2.1.0",
+             newer + "  3.0.0    newer"],
+            "skip, a newer version is installed", newer_ends=True))
+        self.assertToolRun(["check", "--detect"], 0,
+                           b"Installed: %s 3.0.0, newer than 2.1.0\r\n" % newer.encode())
+        exit_code, parameters, messages = self.run_program(3)
+        self.assertEqual(exit_code, 0)
+        self.assertEqual(messages, opening_lines(parameters, "2.1.0", UPGRADE_KEY) +
+                         self.found_lines("3.0.0") +
+                         ["Newer version found on this computer. Installation ist not required.",
+                          CLOSING_BANNER])
+
+    def test_describe_refuses_what_is_no_usable_package(self):
+        directory = os.path.join(self.sandbox.root, "odd")
+        os.makedirs(directory)
+        text = os.path.join(directory, "readme.msi")
+        with open(text, "w") as file:
+            file.write("This is no installer package.\r\n")
+        empty = os.path.join(directory, "empty.msi")
+        open(empty, "wb").close()
+        no_upgrade_code = build_odd_package(directory, "no-upgrade-code.msi", "1.0.0",
+                                            upgrade_code_too=False)
+        bad_version = build_odd_package(directory, "bad-version.msi", "v2.x")
+        output = os.path.join(directory, "Quillmore.xml")
+        cases = [
+            (text, "the Windows Installer cannot open it as a package (error 1627): it is no "
+                   "installer package, or it is damaged"),
+            (empty, "it is empty, so it is no installer package"),
+            (os.path.join(directory, "missing.msi"), "no such file"),
+            (os.path.join(directory, "no-such-folder", "product.msi"), "no such file"),
+            (directory, "it is a directory"),
+            (no_upgrade_code, "it has no UpgradeCode property; Quillmore.exe finds installed "
+                              "versions by the upgrade code, so it cannot serve this package"),
+            (bad_version, "its ProductVersion 'v2.x' is not dotted numbers: it has 'v' at "
+                          "character 1, where only digits and dots belong (like 2.1.0)"),
+        ]
+        for package, reason in cases:
+            message = "QuillmoreTool describe: %s: %s.\r\n" % (windows_path(package), reason)
+            self.assertToolRun(["describe", windows_path(package)], 1, b"", message.encode())
+            self.assertToolRun(["describe", windows_path(package), "-o", windows_path(output)],
+                               1, b"", message.encode())
+            self.assertFalse(os.path.exists(output), package)
+
+    def test_describe_warns_of_a_fourth_field(self):
+        package = windows_path(build_odd_package(self.sandbox.root, "four.msi", "2.1.0.7"))
+        self.assertToolRun(
+            ["describe", package], 0, description_text(UPGRADE_KEY, "2.1.0.7"),
+            ("QuillmoreTool describe: warning: %s: the version 2.1.0.7 has a fourth field; the "
+             "Windows Installer ignores it when it compares versions, Quillmore.exe does not."
+             "\r\n" % package).encode())
+
+    def test_output_file_written_over_only_with_force(self):
+        with open(self.description, "wb") as file:
+            file.write(b"kept\r\n")
+        target = windows_path(self.description)
+        self.assertToolRun(["describe", self.package("3.0.0"), "-o", target], 1, b"",
+                           b"QuillmoreTool describe: %s: it exists; add --force to write over "
+                           b"it.\r\n" % target.encode())
+        with open(self.description, "rb") as file:
+            self.assertEqual(file.read(), b"kept\r\n")
+        self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o", target], 0)
+        with open(self.description, "rb") as file:
+            self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
+
+
+class ToolCommandLineTest(ToolTestCase):
+    """pack, unpack, help, and check of description files that can never find anything."""
+
+    def test_pack_and_unpack(self):
+        readme_guid, readme_packed = ("{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}",
+                                      "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0")
+        for guid in (readme_guid, readme_guid.strip("{}").lower(), UPGRADE_CODE):
+            self.assertToolRun(["pack", guid], 0, packed_guid(guid).encode() + b"\r\n")
+        self.assertEqual(packed_guid(readme_guid), readme_packed)
+        for packed, guid in ((readme_packed, readme_guid), (UPGRADE_KEY.lower(), UPGRADE_CODE)):
+            self.assertToolRun(["unpack", packed], 0, guid.encode() + b"\r\n")
+
+        malformed = [
+            ("pack", "{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B",
+             "is no GUID: it has a brace at one end only"),
+            ("pack", "C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0",
+             "is no GUID: it has 35 characters where a GUID has 36, like "
+             "{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}"),
+            ("pack", "C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0X",
+             "is no GUID: it has 'X' at character 36, which is no hexadecimal digit"),
+            ("pack", readme_packed, "is no GUID: it has no dashes (if it is a packed code, "
+                                    "unpack it); a GUID is written like " + readme_guid),
+            ("unpack", readme_guid, "is no packed code: it is a GUID, not a packed code (its "
+                                    "packed form is %s)" % readme_packed),
+            ("unpack", readme_packed[:-1],
+             "is no packed code: it has 31 hexadecimal digits where a packed code has 32"),
+            ("unpack", readme_packed[:-1] + "G",
+             "is no packed code: it has 'G' at character 32, which is no hexadecimal digit"),
+        ]
+        for command, text, problem in malformed:
+            self.assertToolRun([command, text], 1, b"", (
+                "QuillmoreTool %s: '%s' %s.\r\n" % (command, text, problem)).encode())
+
+    def test_check_of_description_files_that_find_nothing(self):
+        # Packed codes get a key of the registry each, so a wrong one finds nothing however
+        # the machine is.
+        self.sandbox.write_description(UPGRADE_CODE, "2.1.0")
+        code, output, errors = self.run_tool("check")
+        self.assertEqual((code, errors), (3, b""))
+        self.assertIn(("\r\nProblem: The upgrade code %s is a GUID that was not packed, so no "
+                       "product is ever found; write %s instead.\r\n" %
+                       (UPGRADE_CODE, UPGRADE_KEY)).encode(), output)
+        self.assertToolRun(["check", "--detect"], 1, b"", (
+            "QuillmoreTool check: cannot decide: %s: The upgrade code %s is a GUID that was not "
+            "packed, so no product is ever found; write %s instead.\r\n" %
+            (windows_path(self.description), UPGRADE_CODE, UPGRADE_KEY)).encode())
+
+        os.remove(self.description)
+        missing = windows_path(self.description)
+        self.assertToolRun(["check"], 1, b"",
+                           b"QuillmoreTool check: %s: no such file.\r\n" % missing.encode())
+        self.assertToolRun(["check", "--detect"], 1, b"",
+                           b"QuillmoreTool check: cannot decide: %s: no such file.\r\n" %
+                           missing.encode())
+
+    def test_help_and_wrong_command_lines(self):
+        code, output, errors = self.run_tool("help")
+        self.assertEqual((code, errors), (0, b""))
+        for usage in (b"describe PACKAGE.msi [-o FILE] [--force]", b"pack GUID",
+                      b"unpack PACKED", b"check --detect [DESCRIPTION-FILE]", b"Exit codes:"):
+            self.assertIn(usage, output)
+        code, output, errors = self.run_tool("unpack", "--help")
+        self.assertEqual((code, errors), (0, b""))
+        self.assertTrue(output.startswith(b"Usage: QuillmoreTool.exe unpack PACKED\r\n"))
+
+        self.assertToolRun(["pack"], 2, b"",
+                           b"QuillmoreTool pack: the GUID is missing\r\n"
+                           b"Usage: QuillmoreTool.exe pack GUID\r\n"
+                           b"More: QuillmoreTool.exe help pack\r\n")
+        code, output, errors = self.run_tool("install", "product.msi")
+        self.assertEqual((code, output), (2, b""))
+        self.assertTrue(errors.startswith(b"QuillmoreTool: unknown command 'install'\r\n"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
