@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Shows the program's main job under Wine, in a throwaway prefix, with Wine's own msiexec and
-# a small product built with wixl: a fresh installation of 2.1.0, the same version again, and
-# 2.1.0 once 3.0.0 is installed. Prints each run's log and exit code.
+# a small product built with wixl: QuillmoreTool.exe writes Quillmore.xml from the 2.1.0
+# package, then a fresh installation of 2.1.0, the same version again, and 2.1.0 once 3.0.0 is
+# installed. Prints what QuillmoreTool.exe check expects before each run, and each run's log
+# and exit code.
 # QUILLMORE_BUILD_DIR builds the program elsewhere than build/windows-x64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 
 build_dir=${QUILLMORE_BUILD_DIR:-build/windows-x64}
-echo "Building Quillmore.exe (windows-x64) in $build_dir ..."
+echo "Building Quillmore.exe and QuillmoreTool.exe (windows-x64) in $build_dir ..."
 if [ "$build_dir" = build/windows-x64 ]; then
   cmake --preset windows-x64 >/dev/null
 else
@@ -27,37 +29,21 @@ trap cleanup EXIT
 echo "Building the sample packages with wixl ..."
 tests/e2e/packages/build.sh "$work/packages" >/dev/null
 
-# The Windows Installer names the key of an upgrade code by the code's packed form: the first
-# three groups reversed character by character, the last two with each byte's digits swapped.
-reverse() {
-  local text=$1 out="" i
-  for ((i = ${#text} - 1; i >= 0; i--)); do out+=${text:i:1}; done
-  printf '%s' "$out"
-}
-packed_guid() {
-  local hex=${1//[\{\}-]/} tail="" i
-  for ((i = 16; i < 32; i += 2)); do tail+=${hex:i+1:1}${hex:i:1}; done
-  printf '%s' "$(reverse "${hex:0:8}")$(reverse "${hex:8:4}")$(reverse "${hex:12:4}")$tail"
-}
-upgrade_code=$(sed -n 's/.*UpgradeCode="\({[^"]*}\)".*/\1/p' tests/e2e/packages/product.wxs)
-upgrade_key=$(packed_guid "$upgrade_code")
-
-app="$work/app"
-mkdir -p "$app"
-cp "$build_dir/Quillmore.exe" "$app/"
-printf '<?xml version="1.0" encoding="utf-8"?>\r\n<Quillmore>\r\n  <UpgradeCode>%s</UpgradeCode>\r\n  <DisplayVersion>2.1.0</DisplayVersion>\r\n</Quillmore>\r\n' \
-  "$upgrade_key" >"$app/Quillmore.xml"
-echo
-echo "Upgrade code $upgrade_code, packed: $upgrade_key"
-echo "Quillmore.xml beside Quillmore.exe:"
-sed 's/\r$//; s/^/    /' "$app/Quillmore.xml"
-
-echo
 echo "Creating a throwaway Wine prefix ..."
 setarch -R wineboot -i >/dev/null 2>&1
 wineserver -w
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+app="$work/app"
+mkdir -p "$app"
+cp "$build_dir/Quillmore.exe" "$build_dir/QuillmoreTool.exe" "$app/"
+echo
+echo "\$ QuillmoreTool.exe describe product-2.1.0.msi -o Quillmore.xml"
+(cd "$app" && setarch -R wine QuillmoreTool.exe describe \
+  "$(windows_path "$work/packages/product-2.1.0.msi")" -o Quillmore.xml)
+echo "Quillmore.xml beside Quillmore.exe:"
+sed 's/\r$//; s/^/    /' "$app/Quillmore.xml"
 
 installed_versions() {
   local products='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products'
@@ -75,6 +61,8 @@ run_quillmore() {  # run_quillmore TITLE
   echo
   echo "=== Run $run: $1"
   installed_versions
+  echo "\$ QuillmoreTool.exe check"
+  (cd "$app" && setarch -R wine QuillmoreTool.exe check | sed 's/\r$//; s/^/    /') || true
   echo "\$ Quillmore.exe /i $package /qn"
   # A Unix exit status keeps only 8 bits of the code; cmd reports all 32.
   status=$(cd "$app" && setarch -R wine cmd /V:ON /c "Quillmore.exe /i $package /qn & echo !ERRORLEVEL!" |
