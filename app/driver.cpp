@@ -62,6 +62,7 @@ int RunQuillmore(int argc, wchar_t** argv) {
   const std::wstring descriptionFilePath = DirectoryOf(OwnExecutablePath()) + L"\\Quillmore.xml";
   if (!FileExists(descriptionFilePath)) {
     WriteLogLine(LogFilePath, "No XML-file found. Application will be terminated with ExitCode 2.");
+    CloseLogLock();
     return 2;
   }
   const std::string upgradeCode =
@@ -86,6 +87,7 @@ int RunQuillmore(int argc, wchar_t** argv) {
   }
   WriteLogLine(LogFilePath,
                "=========== Logging finished - Application Quillmore ===========\n\n");
+  CloseLogLock();
   // All 32 bits of the installer's code reach the process exit code.
   return static_cast<int>(exitCode);
 }

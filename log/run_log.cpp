@@ -21,25 +21,39 @@ std::string TwoDigits(WORD value) {
   return FormatDecimal(value, digits < 2 ? 2 : digits);
 }
 
+// The lock of the log in use stays open from line to line: creating the mutex anew for every
+// line would cost about as much again as taking it.
+std::wstring lockedLogPath;
+HANDLE logLock = nullptr;
+
+HANDLE LockOf(const std::wstring& path) {
+  if (logLock == nullptr || path != lockedLogPath) {
+    CloseLogLock();
+    logLock = CreateMutexW(nullptr, FALSE, LogLockNameOf(path).c_str());
+    lockedLogPath = path;
+  }
+  return logLock;
+}
+
 // Taken before a line is appended: on Windows one write to a file opened for appending lands
 // at its end whole, but Wine reads the size and then writes there, so two runs could write
 // over each other's line. A null lock is none; the line is appended all the same.
 HANDLE TakeLogLock(const std::wstring& path) {
   if (path == logWithLockGivenUp) return nullptr;
-  const HANDLE lock = CreateMutexW(nullptr, FALSE, LogLockNameOf(path).c_str());
+  const HANDLE lock = LockOf(path);
   if (lock == nullptr) return nullptr;
   const DWORD waited = WaitForSingleObject(lock, LogLockTimeout);
   // An abandoned lock is ours all the same: its holder ended between two lines.
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return lock;
-  if (waited == WAIT_TIMEOUT) logWithLockGivenUp = path;
-  CloseHandle(lock);
+  if (waited == WAIT_TIMEOUT)
+    logWithLockGivenUp = path;
+  else
+    CloseLogLock();  // a handle that cannot be waited for is replaced at the next line
   return nullptr;
 }
 
 void ReleaseLogLock(HANDLE lock) {
-  if (lock == nullptr) return;
-  ReleaseMutex(lock);
-  CloseHandle(lock);
+  if (lock != nullptr) ReleaseMutex(lock);
 }
 
 // Opened and closed for every line: each line is on disk at once, and a log folder that
@@ -61,6 +75,12 @@ bool AppendToLog(const std::wstring& path, const std::string& record) {
 }
 
 }  // namespace
+
+void CloseLogLock() {
+  if (logLock != nullptr) CloseHandle(logLock);
+  logLock = nullptr;
+  lockedLogPath.clear();
+}
 
 std::string TimeStampOf(const SYSTEMTIME& time) {
   return "[" + TwoDigits(time.wDay) + "." + TwoDigits(time.wMonth) + "." +

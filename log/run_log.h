@@ -16,5 +16,9 @@ std::string TimeStampOf(const SYSTEMTIME& time);
 // anything.
 void WriteLogLine(const std::wstring& path, const std::string& message);
 
+// Closes the lock that the run log's lines are appended under, kept open from line to line;
+// for the end of a run.
+void CloseLogLock();
+
 // The name of the mutex that serialises the appends of all runs to the log at `path`.
 std::wstring LogLockNameOf(const std::wstring& path);

@@ -151,7 +151,7 @@ TEST_F(InstalledProductTest, LongVersionsAreReadAndComparedWhole) {
       {"2001 bytes", long2001, NoneOrOlder, NoVersion},
   };
   for (const Case& c : cases) {
-    standin::Reset();
+    testing_support::ResetPlatform();
     standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
     std::remove(Log);
     standin::SetRegistryValue(HKEY_CLASSES_ROOT, UpgradeCodeKeyOf("ABCD"), "P1", "");

@@ -38,6 +38,7 @@ class FaultTest : public testing_support::WholeRunTest {
  protected:
   void TearDown() override {
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
+    CloseLogLock();
     EXPECT_EQ(standin::OpenHandleCount(), 0);
     WholeRunTest::TearDown();
   }
@@ -135,7 +136,7 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
   };
   LogFilePath = L"Quillmore.log";
   for (const Case& c : cases) {
-    standin::Reset();
+    testing_support::ResetPlatform();
     AddThreeProducts();
     standin::FailCalls(c.call, c.nth, c.count, 5);
     EXPECT_EQ(FindInstalledVersion(UpgradeCodeKeyOf("ABCD"), "2.1.0"), c.result)
@@ -145,7 +146,7 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
   // An enumeration that reports a long name or data without giving one leaves the name
   // buffer as it was: the walk goes on, reads nothing undefined and still ends.
   for (int nth = 1; nth <= 4; ++nth) {
-    standin::Reset();
+    testing_support::ResetPlatform();
     AddThreeProducts();
     standin::FailCalls(Call::RegEnumValueA, nth, 1, 234);
     FindInstalledVersion(UpgradeCodeKeyOf("ABCD"), "2.1.0");
@@ -181,7 +182,7 @@ TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
   LogFilePath = L"Quillmore.log";
   WriteScript(SystemInstaller, "sleep 0.3");
   for (const Case& c : cases) {
-    standin::Reset();
+    testing_support::ResetPlatform();
     standin::SetSystemDirectory("system");
     standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
     std::remove("Quillmore.log");
@@ -193,6 +194,7 @@ TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
     ASSERT_EQ(lines.size(), 2u) << c.name;
     EXPECT_EQ(lines[0].rfind("Installation process was started with process-ID: ", 0), 0u);
     EXPECT_EQ(lines[1], "The exit code of the installation process could not be read, error: 6");
+    CloseLogLock();
     EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
   }
 }
@@ -205,7 +207,7 @@ TEST_F(FaultTest, FailedWaitPollsTheExitCodeUntilTheInstallerEnds) {
   EXPECT_GE(standin::SleepCount(), 2);
 
   // Once only: the later short waits work and end the polling as well.
-  standin::Reset();
+  testing_support::ResetPlatform();
   standin::SetSystemDirectory("system");
   standin::FailCalls(Call::WaitForSingleObject, 1, 1, 6);
   standin::ReportExitCodes({259, 259});

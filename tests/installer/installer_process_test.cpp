@@ -28,6 +28,7 @@ class InstallerProcessTest : public testing_support::WorkDirectoryTest {
     standin::SetSystemDirectory("system");
   }
   void TearDown() override {
+    CloseLogLock();
     EXPECT_EQ(standin::OpenHandleCount(), 0) << "a process or thread handle was left open";
     WorkDirectoryTest::TearDown();
   }

@@ -123,16 +123,22 @@ TEST(AnsiText, ConvertsAsTheSystemDoesForTheAnsiFunctions) {
     standin::SetAnsiCodePage(c.codePage);
     EXPECT_EQ(AnsiTextOf(c.text), c.expected) << c.codePage;
   }
-  standin::Reset();
+  testing_support::ResetPlatform();
 }
 
 TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLogsLockAndReleasesIt) {
   LogFilePath = L"Quillmore.log";
   WriteLogLine(LogFilePath, "one");
   WriteLogLine(LogFilePath, "two");
-  ASSERT_EQ(standin::MutexNames().size(), 2u);
-  EXPECT_EQ(standin::MutexNames()[0], standin::MutexNames()[1]);
+  // One mutex for the log, taken for each line and kept until the log changes or the run ends.
+  EXPECT_EQ(standin::MutexNames().size(), 1u);
   EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex), 2);
+  LogFilePath = L"other.log";
+  WriteLogLine(LogFilePath, "three");
+  ASSERT_EQ(standin::MutexNames().size(), 2u);
+  EXPECT_NE(standin::MutexNames()[0], standin::MutexNames()[1]);
+  EXPECT_EQ(standin::OpenHandleCount(), 1);
+  CloseLogLock();
   EXPECT_EQ(standin::OpenHandleCount(), 0);
 
   // One name for one log however its letters are cased; none with a backslash past the
@@ -174,6 +180,7 @@ TEST_F(RunLogTest, LineIsWrittenWhenTheLockCannotBeHad) {
     EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex) - waits, c.waitsAfterwards) << c.name;
     const std::string stamp = Stamp;
     EXPECT_EQ(ReadFile(path), stamp + "one\r\n" + stamp + "two\r\n" + stamp + "three\r\n") << c.name;
+    CloseLogLock();
     EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
   }
 }

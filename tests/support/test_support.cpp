@@ -30,13 +30,13 @@ void WorkDirectoryTest::SetUp() {
   // The default run log is then the file "temp\Quillmore.log" of the working directory.
   setenv("TEMP", "temp", 1);
 
-  standin::Reset();
+  ResetPlatform();
   standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
   LogFilePath.clear();
 }
 
 void WorkDirectoryTest::TearDown() {
-  standin::Reset();
+  ResetPlatform();
   LogFilePath.clear();
   if (hadTemp)
     setenv("TEMP", previousTemp.c_str(), 1);
@@ -119,6 +119,11 @@ void AddInstalledProduct(const std::string& upgradeCode, const std::string& prod
   standin::SetRegistryValue(HKEY_CLASSES_ROOT, UpgradeCodeKeyOf(upgradeCode), productCode, "");
   standin::SetRegistryText(HKEY_LOCAL_MACHINE, InstallPropertiesKeyOf(productCode),
                            DisplayVersionValueName, version);
+}
+
+void ResetPlatform() {
+  CloseLogLock();
+  standin::Reset();
 }
 
 std::wstring Wide(const std::string& utf8) { return standin::Utf16Of(utf8); }

@@ -56,6 +56,10 @@ std::string InstallPropertiesKeyOf(const std::string& productCode);
 // starts with it. A line feed without its carriage return fails the calling test.
 std::vector<std::string> LogLines(const std::string& path);
 
+// The stand-in platform back to its first state, the run log's lock closed first: the
+// program keeps that handle from line to line, and the stand-in forgets every handle.
+void ResetPlatform();
+
 // UTF-16 of UTF-8 text, one code unit in each wchar_t, as the program's wide texts hold it.
 std::wstring Wide(const std::string& utf8);
 

@@ -123,7 +123,7 @@ TEST_F(CheckReportTest, DescriptionFileProblemsAreReportedAndDetectionRefused) {
     EXPECT_EQ(answer.error.rfind("cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem), 0),
               0u)
         << answer.error;
-    standin::Reset();
+    testing_support::ResetPlatform();
   }
   EXPECT_TRUE(DescriptionProblems(Upgrade, "2.1.0").empty());
 }
@@ -153,7 +153,7 @@ TEST_F(CheckReportTest, RegistryFailures) {
        "cannot decide: the values of HKEY_CLASSES_ROOT\\"},
   };
   for (const Case& c : cases) {
-    standin::Reset();
+    testing_support::ResetPlatform();
     AddInstalledProduct(Upgrade, Older, "2.0.5");
     standin::FailCalls(c.call, c.nth, 1, 5);
     const CheckFindings findings = Find();
@@ -164,7 +164,7 @@ TEST_F(CheckReportTest, RegistryFailures) {
     EXPECT_EQ(answer.error.rfind(c.error, 0), 0u) << answer.error;
   }
   // What was found still answers: the requested version is there, the failure came after.
-  standin::Reset();
+  testing_support::ResetPlatform();
   AddInstalledProduct(Upgrade, Same, "2.1.0");
   AddInstalledProduct(Upgrade, Older, "2.0.5");
   standin::FailCalls(standin::Call::RegOpenKeyExA, 3, 1, 5);
