@@ -59,7 +59,7 @@ int RunQuillmore(int argc, wchar_t** argv) {
   Is64BitOs = DetectIs64BitOs();
   WriteLogLine(LogFilePath, Is64BitOs ? "64Bit-OS detected" : "32Bit-OS detected");
 
-  const std::wstring descriptionFilePath = DirectoryOf(OwnExecutablePath()) + L"\\Quillmore.xml";
+  const std::wstring descriptionFilePath = DescriptionFileBeside(OwnExecutablePath());
   if (!FileExists(descriptionFilePath)) {
     WriteLogLine(LogFilePath, "No XML-file found. Application will be terminated with ExitCode 2.");
     CloseLogLock();

@@ -25,3 +25,7 @@ std::wstring OwnExecutablePath() {
   }
   return L"";
 }
+
+std::wstring DescriptionFileBeside(const std::wstring& programPath) {
+  return DirectoryOf(programPath) + L"\\Quillmore.xml";
+}

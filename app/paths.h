@@ -8,3 +8,6 @@ std::wstring DirectoryOf(const std::wstring& path);
 // The path of the running executable, whatever the command line called it; the empty text
 // when it cannot be had.
 std::wstring OwnExecutablePath();
+
+// Quillmore.xml in the program's folder: where both programs look for the description file.
+std::wstring DescriptionFileBeside(const std::wstring& programPath);

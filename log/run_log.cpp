@@ -66,6 +66,8 @@ bool AppendToLog(const std::wstring& path, const std::string& record) {
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const bool opened = file != INVALID_HANDLE_VALUE;
   if (opened) {
+    // A line the disk refuses has no other place to go, and ending the run for it would
+    // cost the installation itself; the next line's open shows a log that is really gone.
     DWORD written = 0;
     WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
     CloseHandle(file);

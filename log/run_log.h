@@ -11,9 +11,9 @@ inline constexpr wchar_t LogFileName[] = L"\\Quillmore.log";
 // "[dd.mm.yyyy at h:mm:ss] " for the given local time.
 std::string TimeStampOf(const SYSTEMTIME& time);
 
-// Appends one time-stamped line, its text in the ANSI code page; ends the process with exit
-// code 1 when the file cannot be opened, since the program has no other place to report
-// anything.
+// Appends one time-stamped line; `message` is text in the ANSI code page already (see
+// AnsiTextOf). Ends the process with exit code 1 when the file cannot be opened, since the
+// program has no other place to report anything.
 void WriteLogLine(const std::wstring& path, const std::string& message);
 
 // Closes the lock that the run log's lines are appended under, kept open from line to line;

@@ -21,6 +21,10 @@ password_file=${QUILLMORE_SIGN_PASSWORD_FILE:-}
 timestamp_url=${QUILLMORE_TIMESTAMP_URL:-}
 while [ $# -gt 0 ]; do
   case $1 in
+    --cert | --key | --pkcs12 | --password-file | --timestamp)
+      [ $# -ge 2 ] || { echo "release: $1 needs a value" >&2; exit 2; } ;;
+  esac
+  case $1 in
     --cert) cert=$2 ;;
     --key) key=$2 ;;
     --pkcs12) pkcs12=$2 ;;

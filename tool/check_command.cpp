@@ -42,7 +42,7 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
                                              "; name the description file.");
       return ToolFailed;
     }
-    path = DirectoryOf(program) + L"\\Quillmore.xml";
+    path = DescriptionFileBeside(program);
   }
   const std::string shownPath = AnsiTextOf(path);
   const std::string reason = UnreadableReason(path);

@@ -55,28 +55,41 @@ std::string PropertiesProblem(const PackageProperties& properties, std::string& 
   return "";
 }
 
-// Writes the whole text to a new file, or over an old one when told; an error text, or the
-// empty text once it is written.
-std::string WriteDescriptionFile(const std::wstring& path, const std::string& text, bool force) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                  force ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+// Writes the whole text to a file that did not exist; an error text, or the empty text once
+// it is written. A file cut short is no description file: none is better.
+std::string WriteNewFile(const std::wstring& path, const std::string& text, DWORD disposition) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS) return "it exists; add --force to write over it";
     return "it cannot be written, " + ErrorText(error);
   }
   DWORD written = 0;
-  const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-                               nullptr) != FALSE &&
-                     written == text.size();
-  DWORD error = whole ? 0 : GetLastError();
+  const bool wrote =
+      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
+  // A write that ends early without an error ran out of room.
+  DWORD error = !wrote ? GetLastError() : written != text.size() ? ERROR_HANDLE_DISK_FULL : 0;
   const bool closed = CloseHandle(file) != FALSE;
-  if (whole && closed) return "";
-  if (whole) error = GetLastError();
-  // A file cut short is no description file: none is better.
+  if (error == 0 && !closed) error = GetLastError();
+  if (error == 0) return "";
   DeleteFileW(path.c_str());
   return "it could not be written whole, " + ErrorText(error);
+}
+
+// A new file, or one written beside the old and put in its place only once it is whole, so a
+// failed write leaves the old file as it was.
+std::string WriteDescriptionFile(const std::wstring& path, const std::string& text, bool force) {
+  if (!force) return WriteNewFile(path, text, CREATE_NEW);
+  const std::wstring replacement = path + L".partial";
+  const std::string problem = WriteNewFile(replacement, text, CREATE_ALWAYS);
+  if (!problem.empty()) return problem;
+  if (MoveFileExW(replacement.c_str(), path.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE)
+    return "";
+  const DWORD error = GetLastError();
+  DeleteFileW(replacement.c_str());
+  return "it cannot be replaced, " + ErrorText(error);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include "../platform/streams.h"
 #include "commands.h"
+#include "exit_codes.h"
 
 namespace {
 
-void WriteAll(FILE* stream, const std::string& text) {
-  if (!text.empty()) fwrite(text.data(), 1, text.size(), stream);
-  fflush(stream);
+// False when the text did not all reach the stream: a description file cut short by a full
+// disk or a closed pipe must not end with success.
+bool WriteAll(FILE* stream, const std::string& text) {
+  const bool written = text.empty() || fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return fflush(stream) == 0 && written;
 }
 
 int RunCommand(const ToolArguments& arguments, ToolOutput& out) {
@@ -33,7 +36,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ToolOutput out;
   const int exitCode = RunCommand(ParseToolArguments(arguments), out);
-  WriteAll(stdout, out.output);
-  WriteAll(stderr, out.errors);
-  return exitCode;
+  const bool outputWritten = WriteAll(stdout, out.output);
+  WriteAll(stderr, outputWritten ? out.errors : out.errors + "standard output could not be written whole.\r\n");
+  return exitCode == ToolSucceeded && !outputWritten ? ToolFailed : exitCode;
 }
