@@ -11,19 +11,15 @@
 #include "check_report.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "file_problem.h"
 
 namespace {
 
 // Why the description file cannot be read, or the empty text when it can. Quillmore.exe
 // would end with exit code 2 (missing) or 1 (unreadable) before its walk.
 std::string UnreadableReason(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
-    return "it cannot be reached, error " + DecimalText(error);
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a directory";
+  const std::string problem = MissingFileProblem(path);
+  if (!problem.empty()) return problem;
   std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) return "it cannot be opened for reading";
   std::fclose(file);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "../installer/decimal.h"
 #include "../platform/installer.h"
 #include "description_text.h"
 #include "exit_codes.h"
+#include "file_problem.h"
 #include "guid.h"
 
 namespace {
@@ -21,8 +21,6 @@ struct Row {
 void KeepReport(const WalkReport& report, void* reports) {
   static_cast<std::vector<WalkReport>*>(reports)->push_back(report);
 }
-
-std::string ErrorText(LONG error) { return "error " + DecimalText(static_cast<DWORD>(error)); }
 
 // Product codes are shown as the GUIDs administrators know, when they are packed codes.
 std::string ProductShown(const std::string& code) {

@@ -1,26 +1,19 @@
 // describe: the description file from the package's own data.
-#include "../installer/decimal.h"
 #include "../log/ansi_text.h"
 #include "../platform/file.h"
 #include "commands.h"
 #include "description_text.h"
 #include "exit_codes.h"
+#include "file_problem.h"
 #include "guid.h"
 #include "package_properties.h"
 
 namespace {
 
-std::string ErrorText(DWORD error) { return "error " + DecimalText(error); }
-
 // Why the file is no package worth asking the Windows Installer about, or the empty text.
 std::string PackageFileProblem(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
-    return "it cannot be reached, " + ErrorText(error);
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a directory";
+  const std::string problem = MissingFileProblem(path);
+  if (!problem.empty()) return problem;
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

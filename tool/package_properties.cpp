@@ -2,14 +2,12 @@
 
 #include <vector>
 
-#include "../installer/decimal.h"
 #include "../platform/package.h"
+#include "file_problem.h"
 
 namespace {
 
 constexpr wchar_t PropertyQuery[] = L"SELECT `Property`, `Value` FROM `Property`";
-
-std::string ErrorText(UINT error) { return "error " + DecimalText(error); }
 
 // A field of a fetched record; false when it cannot be read.
 bool FieldText(MSIHANDLE record, UINT field, std::wstring& text) {
