@@ -59,8 +59,11 @@ int RunQuillmore(int argc, wchar_t** argv) {
   Is64BitOs = DetectIs64BitOs();
   WriteLogLine(LogFilePath, Is64BitOs ? "64Bit-OS detected" : "32Bit-OS detected");
 
-  const std::wstring descriptionFilePath = DescriptionFileBeside(OwnExecutablePath());
-  if (!FileExists(descriptionFilePath)) {
+  // Without its own path the program has no folder of its own: a \Quillmore.xml at the root
+  // of the drive is not its description file.
+  const std::wstring programPath = OwnExecutablePath();
+  const std::wstring descriptionFilePath = DescriptionFileBeside(programPath);
+  if (programPath.empty() || !FileExists(descriptionFilePath)) {
     WriteLogLine(LogFilePath, "No XML-file found. Application will be terminated with ExitCode 2.");
     CloseLogLock();
     return 2;

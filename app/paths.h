@@ -6,7 +6,7 @@
 std::wstring DirectoryOf(const std::wstring& path);
 
 // The path of the running executable, whatever the command line called it; the empty text
-// when it cannot be had.
+// when it cannot be had or is longer than the platform's 32,767 characters.
 std::wstring OwnExecutablePath();
 
 // Quillmore.xml in the program's folder: where both programs look for the description file.

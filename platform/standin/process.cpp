@@ -46,11 +46,14 @@ bool Reap(KernelObject* process, bool block) {
   return process->ended;
 }
 
+// As GetModuleFileNameW does from Windows Vista on: a path cut short ends in a zero, the
+// whole size is returned and the error says so.
 DWORD CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
   if (size == 0) return 0;
   if (text.size() >= size) {
     std::wmemcpy(buffer, text.data(), size - 1);
     buffer[size - 1] = L'\0';
+    standin::SetLastError(122);  // ERROR_INSUFFICIENT_BUFFER
     return size;
   }
   std::wmemcpy(buffer, text.c_str(), text.size() + 1);

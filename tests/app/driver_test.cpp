@@ -107,6 +107,21 @@ TEST_F(DriverTest, DescriptionFileIsLookedForBesideTheModuleNotArgvZero) {
   EXPECT_EQ(LogLines(DefaultLog).at(5), "Given UpgradCode from xml-file: ABCD");
 }
 
+// Without its own path the program must not take \Quillmore.xml at the root of the drive.
+TEST_F(DriverTest, OwnPathNotToBeHadIsAMissingDescriptionFile) {
+  WriteFile("\\Quillmore.xml", "<UpgradeCode>ABCD</UpgradeCode>\n");
+  WriteInstaller(0);
+  standin::SetModuleFileName("C:\\" + std::string(32767, 'd') + "\\Quillmore.exe");
+  EXPECT_EQ(Run({"setup.exe"}), 2);
+  standin::SetModuleFileName("C:\\pkg\\Quillmore.exe");
+  standin::FailCalls(standin::Call::GetModuleFileNameW, 1, 1, 5);
+  EXPECT_EQ(Run({"setup.exe"}), 2);
+  EXPECT_EQ(LogLines(DefaultLog),
+            (Lines{OpeningBanner, "", "64Bit-OS detected", Missing, OpeningBanner, "",
+                   "64Bit-OS detected", Missing}));
+  EXPECT_TRUE(standin::CreateProcessCalls().empty());
+}
+
 TEST_F(DriverTest, RunLogGoesToTempOrBesideTheLogOptionsPath) {
   unsetenv("TEMP");
   Run({"setup.exe"});
