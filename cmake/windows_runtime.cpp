@@ -9,6 +9,17 @@
 #include <new>
 #include <string>
 
+// The exit code that tells an internal error from every answer of the program: each program
+// defines its own (app/internal_error.cpp, tool/internal_error.cpp).
+extern const int InternalErrorExitCode;
+
+namespace {
+
+// Nothing is flushed or cleaned up: the state the program was in cannot be trusted.
+[[noreturn]] void EndWithInternalError() { std::_Exit(InternalErrorExitCode); }
+
+}  // namespace
+
 // The text classes are instantiated here, from the headers, without exceptions; --gc-sections
 // keeps only the members the program calls. The library's own instantiations would throw.
 template class std::basic_string<char>;
@@ -16,29 +27,29 @@ template class std::basic_string<wchar_t>;
 
 // The library's throw helpers, all of those defined together in its one object file (so that
 // file is never linked, not even for a helper nobody here calls). Without exceptions they can
-// only end the process, and std::abort ends it as an uncaught exception did: exit code 3.
+// only end the process: with the program's internal error, not std::abort's 3, which reads as
+// one of the program's own answers.
 namespace std {
-void __throw_bad_exception() { std::abort(); }
-void __throw_bad_alloc() { std::abort(); }
-void __throw_bad_array_new_length() { std::abort(); }
-void __throw_bad_cast() { std::abort(); }
-void __throw_bad_typeid() { std::abort(); }
-void __throw_logic_error(const char*) { std::abort(); }
-void __throw_domain_error(const char*) { std::abort(); }
-void __throw_invalid_argument(const char*) { std::abort(); }
-void __throw_length_error(const char*) { std::abort(); }
-void __throw_out_of_range(const char*) { std::abort(); }
-void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
-void __throw_runtime_error(const char*) { std::abort(); }
-void __throw_range_error(const char*) { std::abort(); }
-void __throw_overflow_error(const char*) { std::abort(); }
-void __throw_underflow_error(const char*) { std::abort(); }
+void __throw_bad_exception() { EndWithInternalError(); }
+void __throw_bad_alloc() { EndWithInternalError(); }
+void __throw_bad_array_new_length() { EndWithInternalError(); }
+void __throw_bad_cast() { EndWithInternalError(); }
+void __throw_bad_typeid() { EndWithInternalError(); }
+void __throw_logic_error(const char*) { EndWithInternalError(); }
+void __throw_domain_error(const char*) { EndWithInternalError(); }
+void __throw_invalid_argument(const char*) { EndWithInternalError(); }
+void __throw_length_error(const char*) { EndWithInternalError(); }
+void __throw_out_of_range(const char*) { EndWithInternalError(); }
+void __throw_out_of_range_fmt(const char*, ...) { EndWithInternalError(); }
+void __throw_runtime_error(const char*) { EndWithInternalError(); }
+void __throw_range_error(const char*) { EndWithInternalError(); }
+void __throw_overflow_error(const char*) { EndWithInternalError(); }
+void __throw_underflow_error(const char*) { EndWithInternalError(); }
 }  // namespace std
 
-// The library's operator new throws std::bad_alloc. Out of memory ends the process here the way
-// that uncaught exception did, with std::abort.
+// The library's operator new throws std::bad_alloc: out of memory is an internal error here.
 void* operator new(std::size_t size) {
   void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) std::abort();
+  if (memory == nullptr) EndWithInternalError();
   return memory;
 }

@@ -9,3 +9,5 @@ inline constexpr int ToolFailed = 1;
 inline constexpr int ToolUsageError = 2;
 // `check`: the description file's values make the program find nothing or order wrongly.
 inline constexpr int DescriptionFileFaulty = 3;
+// The tool could not go on (out of memory, say): no answer at all.
+inline constexpr int ToolInternalError = 4;

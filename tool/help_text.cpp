@@ -46,7 +46,8 @@ constexpr char ExitCodes[] =
     "     output file exists; check --detect cannot decide\n"
     "  2  wrong command line: an unknown command or option, an argument missing or too many\n"
     "  3  check: the description file's values keep Quillmore.exe from finding the installed\n"
-    "     products or from ordering their versions\n";
+    "     products or from ordering their versions\n"
+    "  4  internal error: the tool could not go on (out of memory, say)\n";
 
 // "Usage: " before the first line of a command's usage, its width of blanks before the others.
 std::string UsageLines(const char* usage) {

@@ -8,6 +8,7 @@
 #include "../support/test_support.h"
 #include "platform/standin/control.h"
 #include "tool/commands.h"
+#include "tool/exit_codes.h"
 #include "tool/help_text.h"
 
 namespace {
@@ -86,6 +87,9 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.output, ToolHelpText());
   EXPECT_NE(run.out.output.find("Exit codes:\r\n  0  done"), std::string::npos);
+  // The code the runtime ends the tool with on an internal error.
+  EXPECT_NE(run.out.output.find("\r\n  " + std::to_string(ToolInternalError) + "  internal error: "),
+            std::string::npos);
   run = RunTool({"check", "--help"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.output.rfind("Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
