@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the shipped 32-bit programs from a clean tree into a fresh build folder and writes
+# Builds the shipped 32-bit programs from the commit checked out, which must be the whole tree,
+# in a fresh build folder, checks their size and headers, and writes
 # dist/Quillmore-<version>.zip: the programs, a sample Quillmore.xml, the users' part of the
 # README, the licence and SHA256SUMS. Given a code-signing certificate and its key, the programs
 # are signed (Authenticode, SHA-256) before their checksums are taken.
@@ -39,21 +40,37 @@ if { [ -n "$cert" ] || [ -n "$key" ]; } && { [ -z "$cert" ] || [ -z "$key" ]; };
   exit 2
 fi
 
-# What is released is a commit: changes not committed would be in the archive under its name.
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  echo "release: the tree has changes that are not committed" >&2
+# What is released is the commit checked out: refused while the tree holds anything else (a
+# change, a file never added), which the one releasing would take for part of it.
+if [ -n "$(git status --porcelain)" ]; then
+  echo "release: the tree has changes or files that are not committed:" >&2
+  git status --short >&2
   exit 1
 fi
 
 build=build/release
 rm -rf "$build"
-cmake --preset windows-x86 -B "$build" >/dev/null
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# Built from the commit itself, not from the work tree: nothing ignored or left over reaches
+# the programs (the source root is an include folder). Nor does the shell's environment:
+# compiler and linker flags (CFLAGS, CXXFLAGS, LDFLAGS, RCFLAGS), CMake's and make's variables.
+source=$build/source
+mkdir -p "$source"
+git archive --format=tar HEAD | tar -x -C "$source"
+clean=(env -i "PATH=$PATH" LC_ALL=C)
+"${clean[@]}" cmake -S "$source" -B "$build/windows-x86" --preset windows-x86 >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/windows-x86/CMakeCache.txt")
 targets=()
-for path_file in "$build"/shipped/*.path; do
+for path_file in "$build"/windows-x86/shipped/*.path; do
   targets+=("$(basename "$path_file" .path)")
 done
-cmake --build "$build" --parallel 2 --target "${targets[@]}" >/dev/null
+"${clean[@]}" cmake --build "$build/windows-x86" --parallel 2 --target "${targets[@]}" >/dev/null
+# The checks of the shipped programs that need no Wine: each one's size limit and PE header.
+if ! checks=$("${clean[@]}" ctest --test-dir "$build/windows-x86" --no-tests=error \
+                --output-on-failure -R '_(size|pe_header)$' 2>&1); then
+  echo "$checks" >&2
+  echo "release: the programs fail their size or header checks" >&2
+  exit 1
+fi
 
 stage=$build/stage
 mkdir -p "$stage" dist
@@ -72,7 +89,7 @@ if [ ${#signing[@]} -gt 0 ] && [ -n "$timestamp_url" ]; then
   signing+=(-ts "$timestamp_url")
 fi
 for target in "${targets[@]}"; do
-  program=$(cat "$build/shipped/$target.path")
+  program=$(cat "$build/windows-x86/shipped/$target.path")
   if [ ${#signing[@]} -gt 0 ]; then
     osslsigncode sign "${signing[@]}" -h sha256 -n "$target" \
       -in "$program" -out "$stage/$(basename "$program")" >/dev/null
@@ -80,9 +97,9 @@ for target in "${targets[@]}"; do
     cp "$program" "$stage/"
   fi
 done
-cp samples/Quillmore.xml LICENSE "$stage/"
+cp "$source/samples/Quillmore.xml" "$source/LICENSE" "$stage/"
 # Everything before the developers' part.
-sed '/^## Development/,$d' README.md >"$stage/README.md"
+sed '/^## Development/,$d' "$source/README.md" >"$stage/README.md"
 
 # The same archive from the same files: fixed order, times and modes, no extra fields.
 archive=$PWD/dist/Quillmore-$version.zip

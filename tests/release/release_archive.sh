@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the release script in a fresh clone of HEAD, signing with a throwaway self-made
-# certificate, and checks the archive: the files it holds, their checksums, and each program's
-# signature, which verifies against that certificate and fails once one byte is changed.
+# Runs the release script in a fresh clone of HEAD: first on trees that are not the commit,
+# which it must refuse, then with build flags in the environment that it must not use, signing
+# with a throwaway self-made certificate. Checks the archive: the files it holds, their
+# checksums, and each program's signature, which verifies against that certificate and fails
+# once one byte is changed.
 #   release_archive.sh SOURCE-DIR VERSION PROGRAM-FILE-NAME...
 set -euo pipefail
 source_dir=$1 version=$2
@@ -19,12 +21,41 @@ fail() {
 }
 
 git clone --quiet "$source_dir" "$scratch/clone"
+clone=$scratch/clone
+
+# A tree that is not the commit is refused before anything is built: a file changed, one
+# staged, one never added (the source root is an include folder: a header there would be built
+# in). Each is undone before the next.
+refused() {
+  if "$clone/scripts/release.sh" >"$scratch/refused.log" 2>&1; then
+    fail "released a tree with a file $1"
+  fi
+  grep -q "not committed" "$scratch/refused.log" ||
+    { cat "$scratch/refused.log" >&2; fail "a file $1: refused without the reason"; }
+  [ ! -e "$clone/build/release" ] || fail "a file $1: built before refusing"
+  echo "a tree with a file $1: refused"
+}
+echo "// changed" >>"$clone/app/main.cpp"
+refused changed
+git -C "$clone" checkout -- app/main.cpp
+echo "// staged" >>"$clone/app/main.cpp"
+git -C "$clone" add app/main.cpp
+refused staged
+git -C "$clone" reset --quiet --hard
+echo "#error not committed" >"$clone/stdint.h"
+refused "never added"
+rm "$clone/stdint.h"
+
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillmore test signing" \
   -addext extendedKeyUsage=codeSigning -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
   2>/dev/null
-"$scratch/clone/scripts/release.sh" --cert "$scratch/cert.pem" --key "$scratch/key.pem"
+# Flags from the shell that break any build they reach: the release must not see them.
+CFLAGS="-include /nonexistent/cflags-reached-the-build.h" \
+CXXFLAGS="-include /nonexistent/cxxflags-reached-the-build.h" \
+LDFLAGS="-Wl,--ldflags-reached-the-build" RCFLAGS="--rcflags-reached-the-build" \
+  "$clone/scripts/release.sh" --cert "$scratch/cert.pem" --key "$scratch/key.pem"
 
-archive=$scratch/clone/dist/Quillmore-$version.zip
+archive=$clone/dist/Quillmore-$version.zip
 [ -f "$archive" ] || fail "no $archive"
 expected=$(printf '%s\n' "$@" LICENSE Quillmore.xml README.md SHA256SUMS | LC_ALL=C sort)
 held=$(unzip -Z1 "$archive" | LC_ALL=C sort)
