@@ -4,7 +4,6 @@
 
 #include "../description/description_file.h"
 #include "../detection/installed_product.h"
-#include "../installer/decimal.h"
 #include "../installer/installer_process.h"
 #include "../log/ansi_text.h"
 #include "../log/run_log.h"
@@ -13,6 +12,7 @@
 #include "../platform/file.h"
 #include "../platform/installer.h"
 #include "../platform/text.h"
+#include "../text/decimal.h"
 #include "command_line.h"
 #include "paths.h"
 

@@ -1,7 +1,7 @@
 #include "installed_product.h"
 
-#include "../installer/decimal.h"
 #include "../log/run_log.h"
+#include "../text/decimal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "../log/run_log.h"
 #include "../platform/installer.h"
 #include "../platform/process.h"
-#include "decimal.h"
+#include "../text/decimal.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "../installer/decimal.h"
 #include "../platform/file.h"
 #include "../platform/sync.h"
+#include "../text/decimal.h"
 
 std::wstring LogFilePath;
 

@@ -11,7 +11,7 @@ cmake --preset native-valgrind -B "$build" >/dev/null
 
 # The tool's entry point and package reading are built for Windows alone.
 mapfile -t sources < <(git ls-files -- 'app/*.cpp' 'log/*.cpp' 'description/*.cpp' \
-  'detection/*.cpp' 'installer/*.cpp' 'platform/*.cpp' 'tool/*.cpp' ':!tool/main.cpp' \
+  'detection/*.cpp' 'installer/*.cpp' 'platform/*.cpp' 'text/*.cpp' 'tool/*.cpp' ':!tool/main.cpp' \
   ':!tool/describe_command.cpp' ':!tool/package_properties.cpp')
 log="$build/static-analysis.log"
 if ! printf '%s\n' "${sources[@]}" |

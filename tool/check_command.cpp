@@ -3,11 +3,11 @@
 
 #include "../app/paths.h"
 #include "../description/description_file.h"
-#include "../installer/decimal.h"
 #include "../log/ansi_text.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
 #include "../platform/registry.h"
+#include "../text/decimal.h"
 #include "check_report.h"
 #include "commands.h"
 #include "exit_codes.h"

@@ -1,9 +1,9 @@
 #include "file_problem.h"
 
-#include "../installer/decimal.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
 #include "../platform/registry.h"
+#include "../text/decimal.h"
 
 std::string ErrorText(std::uint32_t error) { return "error " + DecimalText(error); }
 

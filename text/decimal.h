@@ -1,4 +1,5 @@
 #pragma once
+// Numbers in the texts of both programs: run log lines, the walk's reports, the tool's messages.
 #include <cstdint>
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/decimal.h"
+#include "text/decimal.h"
 
 namespace {
 
