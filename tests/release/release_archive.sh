@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the release script in a fresh clone of HEAD: first on trees that are not the commit,
-# which it must refuse, then with build flags in the environment that it must not use, signing
-# with a throwaway self-made certificate. Checks the archive: the files it holds, their
-# checksums, and each program's signature, which verifies against that certificate and fails
-# once one byte is changed.
+# which it must refuse, then with an ignored header in the tree and build flags in the
+# environment, neither of which may reach the build, signing with a throwaway self-made
+# certificate. Checks the archive: the files it holds, their checksums, and each program's
+# signature, which verifies against that certificate and fails once one byte is changed.
 #   release_archive.sh SOURCE-DIR VERSION PROGRAM-FILE-NAME...
 set -euo pipefail
 source_dir=$1 version=$2
@@ -44,7 +44,8 @@ refused staged
 git -C "$clone" reset --quiet --hard
 echo "#error not committed" >"$clone/stdint.h"
 refused "never added"
-rm "$clone/stdint.h"
+# Ignored, the same file is no change; but the release is built from the commit alone.
+echo "stdint.h" >>"$clone/.git/info/exclude"
 
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillmore test signing" \
   -addext extendedKeyUsage=codeSigning -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
