@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "../platform/file.h"
 #include "../platform/process.h"
 
 namespace {
 
 constexpr DWORD LongestModulePath = 32768;
+constexpr DWORD FirstPathBuffer = 260;
 
 }  // namespace
 
@@ -17,13 +19,25 @@ std::wstring DirectoryOf(const std::wstring& path) {
 }
 
 std::wstring OwnExecutablePath() {
-  for (DWORD size = 260; size <= LongestModulePath; size *= 2) {
+  for (DWORD size = FirstPathBuffer; size <= LongestModulePath; size *= 2) {
     std::vector<wchar_t> buffer(size, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
     if (length == 0) return L"";
     if (length < size) return std::wstring(buffer.data(), length);
   }
   return L"";
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  std::vector<wchar_t> buffer(FirstPathBuffer, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), FirstPathBuffer, buffer.data(), nullptr);
+  // Too small: the answer is the size needed, the terminating zero included.
+  if (length > buffer.size()) {
+    buffer.assign(length, L'\0');
+    length = GetFullPathNameW(path.c_str(), length, buffer.data(), nullptr);
+  }
+  if (length == 0 || length >= buffer.size()) return L"";
+  return std::wstring(buffer.data(), length);
 }
 
 std::wstring DescriptionFileBeside(const std::wstring& programPath) {
