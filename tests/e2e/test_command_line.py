@@ -1,5 +1,6 @@
-"""The command line under Wine: the arguments as the process start-up splits them, passed
-on to the installer, and the log option moving the run log; the description file's values."""
+"""The command line under Wine: passed on to the installer as the caller wrote it, and the
+log option, found in the arguments as the process start-up splits them, moving the run log;
+the description file's values."""
 import os
 import unittest
 

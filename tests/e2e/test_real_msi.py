@@ -192,7 +192,6 @@ class RealInstallerTest(unittest.TestCase):
                           CLOSING_BANNER])
         self.assertInstalled("2.1.0")
 
-
     def test_installs_into_a_folder_given_with_a_trailing_backslash(self):
         # The usual spelling of a folder property; the C runtime would read its \" as a quote.
         folder = os.path.join(DRIVE_C, "Program Files", "Quillmore Test")
@@ -210,6 +209,7 @@ class RealInstallerTest(unittest.TestCase):
         with open(os.path.join(folder, "version.txt")) as file:
             self.assertEqual(file.read().strip(), "2.1.0")
         self.assertFalse(os.path.exists(INSTALLED_FILE))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
