@@ -46,11 +46,12 @@ bool FileExists(const std::wstring& path) {
 
 }  // namespace
 
-int RunQuillmore(int argc, wchar_t** argv) {
+int RunQuillmore(int argc, wchar_t** argv, const std::wstring& commandLine) {
   ReleaseOwnConsole();
-  const std::wstring installerParameters = BuildInstallerParameters(argc, argv);
+  const std::wstring installerParameters = BuildInstallerParameters(commandLine);
   // The log gets the parameters as the ANSI functions would have seen them.
   const std::string loggedParameters = AnsiTextOf(installerParameters);
+  LogFilePath = LogFilePathFromOptions(argc, argv);
   if (LogFilePath.empty()) {
     const wchar_t* temp = _wgetenv(L"TEMP");
     LogFilePath = std::wstring(temp == nullptr ? L"" : temp) + LogFileName;

@@ -1,5 +1,7 @@
+#include "../platform/process.h"
 #include "driver.h"
 
 // The wide entry point: the C runtime splits the UTF-16 command line by the same rules as the
-// narrow one, without a detour through the ANSI code page.
-int wmain(int argc, wchar_t** argv) { return RunQuillmore(argc, argv); }
+// narrow one, without a detour through the ANSI code page. The installer gets the command
+// line itself, as it was written.
+int wmain(int argc, wchar_t** argv) { return RunQuillmore(argc, argv, GetCommandLineW()); }

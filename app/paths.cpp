@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "../platform/file.h"
 #include "../platform/process.h"
 
 namespace {
 
 // The platform's longest path, 32,767 characters, and the terminating zero.
 constexpr DWORD LongestModulePath = 32768;
+constexpr DWORD FirstPathBuffer = 260;
 
 }  // namespace
 
@@ -19,7 +21,7 @@ std::wstring DirectoryOf(const std::wstring& path) {
 }
 
 std::wstring OwnExecutablePath() {
-  for (DWORD size = 260;; size = std::min(size * 2, LongestModulePath)) {
+  for (DWORD size = FirstPathBuffer;; size = std::min(size * 2, LongestModulePath)) {
     std::vector<wchar_t> buffer(size, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
     if (length == 0) return L"";
@@ -27,6 +29,18 @@ std::wstring OwnExecutablePath() {
     // Cut short even at the platform's limit: a path this program cannot name.
     if (size == LongestModulePath) return L"";
   }
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  std::vector<wchar_t> buffer(FirstPathBuffer, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), FirstPathBuffer, buffer.data(), nullptr);
+  // Too small: the answer is the size needed, the terminating zero included.
+  if (length > buffer.size()) {
+    buffer.assign(length, L'\0');
+    length = GetFullPathNameW(path.c_str(), length, buffer.data(), nullptr);
+  }
+  if (length == 0 || length >= buffer.size()) return L"";
+  return std::wstring(buffer.data(), length);
 }
 
 std::wstring DescriptionFileBeside(const std::wstring& programPath) {

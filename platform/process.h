@@ -1,6 +1,7 @@
 #pragma once
 // Processes: CreateProcessW and its wait, exit code and handles; the running module's
-// file name; the system directory.
+// file name; the system directory; this process's own command line (GetCommandLineW, called
+// by the Windows entry point alone).
 #include "types.h"
 #ifndef _WIN32
 #include "standin/process.h"

@@ -23,6 +23,7 @@ enum class Call {
   GetExitCodeProcess,
   GetModuleFileNameW,
   CreateFileW,
+  GetFullPathNameW,
   CreateMutexW,
   WaitForMutex,  // WaitForSingleObject on a mutex
   Count
@@ -68,6 +69,10 @@ void SetAnsiCodePage(unsigned codePage);
 // three-byte form, so host file names round-trip).
 std::wstring Utf16Of(const std::string& utf8);
 std::string Utf8Of(const std::wstring& utf16);
+
+// The Windows current directory that GetFullPathNameW resolves against, such as C:\\work; none
+// after Reset, and a call without one aborts.
+void SetCurrentDirectoryPath(const std::string& path);
 
 // Named mutexes created, in order.
 const std::vector<std::wstring>& MutexNames();

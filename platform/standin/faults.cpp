@@ -61,6 +61,7 @@ void Reset() {
   ResetRegistry();
   ResetProcesses();
   ResetMisc();
+  ResetFiles();
   ResetText();
   ResetSync();
 }

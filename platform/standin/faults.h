@@ -9,6 +9,7 @@ void ResetFaults();
 void ResetRegistry();
 void ResetProcesses();
 void ResetMisc();
+void ResetFiles();
 void ResetText();
 void ResetSync();
 void ResetHandles();

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "../file.h"
 #include "faults.h"
@@ -27,7 +30,96 @@ DWORD ErrorOf(int error) {
   }
 }
 
+constexpr DWORD ERROR_INVALID_NAME = 123;
+
+std::wstring currentDirectory;
+
+bool HasDrive(const std::wstring& path) {
+  if (path.size() < 2 || path[1] != L':') return false;
+  const wchar_t drive = path[0] | 0x20;
+  return drive >= L'a' && drive <= L'z';
+}
+
+bool SameDrive(const std::wstring& one, const std::wstring& other) {
+  return (one[0] | 0x20) == (other[0] | 0x20);
+}
+
+// The system's rules for the forms a path takes on a command line: drive-absolute,
+// drive-relative (against the current directory on its drive, else the drive's root), rooted,
+// relative and UNC (\\server\share, which ".." does not leave); "/" is read as "\", "." and
+// ".." are resolved, and a trailing separator is kept.
+std::wstring FullPath(std::wstring path) {
+  for (wchar_t& unit : path)
+    if (unit == L'/') unit = L'\\';
+  std::wstring root;
+  std::wstring rest;
+  if (path.compare(0, 2, L"\\\\") == 0) {
+    const size_t server = path.find(L'\\', 2);
+    const size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+    root = path.substr(0, share);
+    rest = share == std::wstring::npos ? L"" : path.substr(share);
+  } else if (HasDrive(path)) {
+    root = path.substr(0, 2);
+    const bool fromCurrent =
+        (path.size() == 2 || path[2] != L'\\') && SameDrive(path, currentDirectory);
+    rest = (fromCurrent ? currentDirectory.substr(2) : L"") + L"\\" + path.substr(2);
+  } else {
+    root = currentDirectory.substr(0, 2);
+    rest = (path[0] == L'\\' ? L"" : currentDirectory.substr(2) + L"\\") + path;
+  }
+  std::vector<std::wstring> parts;
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = rest.find(L'\\', start);
+    if (end == std::wstring::npos) end = rest.size();
+    const std::wstring part = rest.substr(start, end - start);
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != L".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::wstring full = root;
+  for (const std::wstring& part : parts) full += L"\\" + part;
+  if (parts.empty() || path.back() == L'\\') full += L'\\';
+  return full;
+}
+
 }  // namespace
+
+namespace standin {
+
+void ResetFiles() { currentDirectory.clear(); }
+
+void SetCurrentDirectoryPath(const std::string& path) {
+  currentDirectory = Utf16Of(path);
+  if (currentDirectory.size() < 3 || !HasDrive(currentDirectory) || currentDirectory[2] != L'\\') {
+    std::fprintf(stderr, "stand-in: a current directory is a drive, a backslash and more\n");
+    std::abort();
+  }
+}
+
+}  // namespace standin
+
+DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
+  if (path == nullptr || filePart != nullptr || currentDirectory.empty()) {
+    std::fprintf(stderr, "stand-in GetFullPathNameW: a path, no file part, a current directory\n");
+    std::abort();
+  }
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetFullPathNameW, &error)) {
+    standin::SetLastError(error);
+    return 0;
+  }
+  if (*path == L'\0') {
+    standin::SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const std::wstring full = FullPath(path);
+  if (full.size() >= size) return static_cast<DWORD>(full.size() + 1);
+  std::wmemcpy(buffer, full.c_str(), full.size() + 1);
+  return static_cast<DWORD>(full.size());
+}
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   struct stat status;

@@ -15,6 +15,8 @@ inline constexpr DWORD OPEN_ALWAYS = 4;
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
 DWORD GetFileAttributesW(LPCWSTR path);
+// Against the current directory that a test set; without a file-part pointer.
+DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart);
 // Only the binary read mode "rb".
 std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 // Only FILE_APPEND_DATA with OPEN_ALWAYS: the run log.

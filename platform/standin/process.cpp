@@ -209,3 +209,8 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   if (length < 0) return 0;
   return CopyOut(standin::Utf16Of(std::string(own, static_cast<size_t>(length))), buffer, size);
 }
+
+LPWSTR GetCommandLineW() {
+  std::fprintf(stderr, "stand-in GetCommandLineW: tests give RunQuillmore its command line\n");
+  std::abort();
+}

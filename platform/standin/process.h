@@ -43,3 +43,5 @@ BOOL CloseHandle(HANDLE handle);
 DWORD GetLastError();
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+// Only the Windows entry point asks; tests hand the driver its command line themselves.
+LPWSTR GetCommandLineW();

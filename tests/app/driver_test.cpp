@@ -19,6 +19,7 @@ using testing_support::LogLines;
 using testing_support::ReadFile;
 using testing_support::Stamp;
 using testing_support::WriteFile;
+using testing_support::Wide;
 using testing_support::WriteScript;
 using Lines = std::vector<std::string>;
 using testing_support::ClosingBanner;
@@ -44,7 +45,12 @@ class DriverTest : public testing_support::WholeRunTest {
   }
 
   static int Run(Arguments&& arguments) {
-    return RunQuillmore(arguments.Count(), arguments.Values());
+    return RunQuillmore(arguments.Count(), arguments.Values(), arguments.CommandLine());
+  }
+
+  // A command line and the arguments that the C runtime splits it into.
+  static int Run(const std::string& commandLine, Arguments&& arguments) {
+    return RunQuillmore(arguments.Count(), arguments.Values(), Wide(commandLine));
   }
 };
 
@@ -128,8 +134,9 @@ TEST_F(DriverTest, RunLogGoesToTempOrBesideTheLogOptionsPath) {
   EXPECT_EQ(LogLines("\\Quillmore.log").size(), 4u);
 
   LogFilePath.clear();
+  standin::SetCurrentDirectoryPath("C:\\work");
   Run({"setup.exe", "/l*v", "logs\\setup.log"});
-  EXPECT_EQ(LogLines("logs\\Quillmore.log").size(), 4u);
+  EXPECT_EQ(LogLines("C:\\work\\logs\\Quillmore.log").size(), 4u);
 }
 
 TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
@@ -138,11 +145,12 @@ TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
   AddInstalledProduct("ABCD", "P1", "2.1.0");
   standin::ReportExitCodes({1602});
 
-  EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi", "TARGETDIR=D:\\Program Files\\App"}),
+  EXPECT_EQ(Run("setup.exe /i D:\\pkg\\product.msi TARGETDIR=\"D:\\Program Files\\App\"",
+                {"setup.exe", "/i", "D:\\pkg\\product.msi", "TARGETDIR=D:\\Program Files\\App"}),
             0);
 
   const std::string parameters =
-      "msiexec.exe /i D:\\pkg\\product.msi \"TARGETDIR=D:\\Program Files\\App\"";
+      "msiexec.exe /i D:\\pkg\\product.msi TARGETDIR=\"D:\\Program Files\\App\"";
   const std::string product = InstallPropertiesKeyOf("P1");
   std::string pid = ReadFile("pid.txt");
   if (!pid.empty()) pid.pop_back();
@@ -231,7 +239,7 @@ TEST_F(DriverTest, PathsAndArgumentsInAnyLanguage) {
   setenv("TEMP", "журнал", 1);
   WriteInstaller(0);
   const std::string package = "D:\\製品\\пакет \U0001F4E6.msi";
-  EXPECT_EQ(Run({"setup.exe", "/i", package}), 0);
+  EXPECT_EQ(Run("setup.exe /i \"" + package + "\"", {"setup.exe", "/i", package}), 0);
 
   EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe /i \"" + package + "\"");
   const Lines lines = LogLines("журнал\\Quillmore.log");
@@ -245,7 +253,7 @@ TEST_F(DriverTest, NoArgumentsAtAllStillRuns) {
   WriteDescription();
   WriteInstaller(0);
   wchar_t* none[] = {nullptr};
-  EXPECT_EQ(RunQuillmore(0, none), 0);
+  EXPECT_EQ(RunQuillmore(0, none, L""), 0);
   EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe");
 }
 

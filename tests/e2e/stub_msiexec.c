@@ -11,7 +11,13 @@
      exit_code      the code to end with (decimal or 0x hex); 0 when missing
      snapshot_from  names a file that is copied to snapshot.txt at start: the run log as
                     it stands while the installer still runs
-   Without QUILLMORE_STUB_DIR it ends with 0 and does nothing. */
+   Without QUILLMORE_STUB_DIR it ends with 0 and does nothing.
+
+   Like the real msiexec it refuses, after recording, a command line with an argument that
+   begins with a double quote followed by a property name and "=" ("NAME=value" quoted
+   whole): it ends with 1639, invalid command line argument. Its arguments are split the way
+   msiexec splits them: at blanks and tabs outside double quotes, a backslash being no
+   escape. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -66,6 +72,37 @@ static void CopySnapshot(void) {
   CopyFileA(source, target, FALSE);
 }
 
+static int IsNameStart(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_';
+}
+
+static int IsNamePart(wchar_t c) {
+  return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'.';
+}
+
+/* A double quote, a property name and "=" at the start of the argument at `at`. */
+static int IsQuotedProperty(const wchar_t* at) {
+  if (at[0] != L'"' || !IsNameStart(at[1])) return 0;
+  const wchar_t* name = at + 2;
+  while (IsNamePart(*name)) ++name;
+  return *name == L'=';
+}
+
+static int HasQuotedProperty(const wchar_t* commandLine) {
+  int inQuotes = 0;
+  int atStart = 1;
+  for (const wchar_t* at = commandLine; *at != L'\0'; ++at) {
+    if (!inQuotes && (*at == L' ' || *at == L'\t')) {
+      atStart = 1;
+      continue;
+    }
+    if (atStart && IsQuotedProperty(at)) return 1;
+    atStart = 0;
+    if (*at == L'"') inQuotes = !inQuotes;
+  }
+  return 0;
+}
+
 int main(void) {
   DWORD length = GetEnvironmentVariableA("QUILLMORE_STUB_DIR", StubDirectory,
                                          sizeof StubDirectory);
@@ -81,6 +118,7 @@ int main(void) {
   snprintf(processId, sizeof processId, "%lu", GetCurrentProcessId());
   AppendLine("process_ids.txt", processId);
   CopySnapshot();
+  if (HasQuotedProperty(GetCommandLineW())) ExitProcess(ERROR_INVALID_COMMAND_LINE);
 
   char code[64];
   ReadFirstLine("exit_code", code, sizeof code);

@@ -1,5 +1,6 @@
-"""The command line under Wine: the arguments as the process start-up splits them, passed
-on to the installer, and the log option moving the run log; the description file's values."""
+"""The command line under Wine: passed on to the installer as the caller wrote it, and the
+log option, found in the arguments as the process start-up splits them, moving the run log;
+the description file's values."""
 import os
 import unittest
 
@@ -19,29 +20,38 @@ class CommandLineTest(QuillmoreTestCase):
                          opening_lines(parameters, "2.1.0", code) + not_found_lines(code) +
                          installer_lines(parameters, "0"))
 
-    def test_quoting_of_single_arguments(self):
-        # (arguments as typed, the installer command line they give)
+    def test_deployment_command_lines_reach_the_installer_as_written(self):
+        # (the program part and what separates it, as {program} is written; the caller's
+        # rest). msiexec parses its command line by rules of its own and refuses a property
+        # quoted whole, as the stub does: the rest has to reach it exactly as written.
         cases = [
-            ('TARGETDIR="C:\\Program Files\\App" /qn',
-             'msiexec.exe "TARGETDIR=C:\\Program Files\\App" /qn'),
-            # An empty argument leaves one space; a tab is no reason to quote.
-            ('/qn "" /norestart', "msiexec.exe /qn  /norestart"),
-            ('"A\tB"', "msiexec.exe A\tB"),
-            # The argument's own double quotes stay unescaped inside the added ones.
-            ('"PROP=\\"a b\\""', 'msiexec.exe "PROP="a b""'),
+            ('"{program}" ', 'INSTALLDIR="C:\\Program Files\\App" /qn'),
+            ('"{program}" ', '/i C:\\pkg\\a.msi PROP="" /qn'),
+            # A trailing backslash: the C runtime reads \" as a quote inside the argument.
+            ('"{program}" ', '/i C:\\pkg\\a.msi INSTALLDIR="C:\\Program Files\\App\\" /qn'),
+            ('"{program}" ', 'PROP="say ""hi""" /qn'),
+            ('"{program}" ', 'TRANSFORMS="a.mst;b.mst" /qn'),
+            ('"{program}" ', '/i "C:\\My Pkg\\a.msi" /qn'),
+            ('{program} ', '/i C:\\pkg\\a.msi /qn'),
+            ('"{program}"\t \t', '/i  C:\\pkg\\a.msi\t/qn  '),
+            ('"{program}"', '/qn'),
+            ('"{program}"', ''),
+            ('{program}   ', ''),
         ]
         code = new_code()
         program = self.sandbox.program_with_description(code, "2.1.0")
-        for arguments, parameters in cases:
-            with self.subTest(arguments=arguments):
-                log = os.path.join(self.sandbox.root, "log-%d" % len(arguments))
-                os.makedirs(log)
-                result = self.sandbox.run_program(program, arguments, temp=windows_path(log))
+        for number, (program_part, rest) in enumerate(cases):
+            with self.subTest(command_line=program_part + rest):
+                temp = os.path.join(self.sandbox.root, "temp-%d" % number)
+                os.makedirs(temp)
+                result = self.sandbox.run(program, program_part.format(program=program) + rest,
+                                          temp=windows_path(temp))
                 self.assertRunEnds(result, 0)
-                messages = read_log(os.path.join(log, "Quillmore.log"))
-                self.assertEqual(messages[2], "Parameter(s): " + parameters)
-                self.assertEqual(self.sandbox.installer_command_lines()[-1],
-                                 parameters.encode("cp1252"))
+                parameters = "msiexec.exe" + (" " + rest if rest else "")
+                self.assertEqual(self.sandbox.installer_wide_command_lines()[-1], parameters)
+                self.assertEqual(mask_process_id(read_log(os.path.join(temp, "Quillmore.log"))),
+                                 opening_lines(parameters, "2.1.0", code) +
+                                 not_found_lines(code) + installer_lines(parameters, "0"))
 
     def test_log_option_moves_the_run_log_and_the_last_one_wins(self):
         logs = os.path.join(self.sandbox.root, "logs")
@@ -61,6 +71,41 @@ class CommandLineTest(QuillmoreTestCase):
                          installer_lines(parameters, "0"))
         self.assertEqual(os.listdir(logs), [])
         self.assertFalse(os.path.exists(self.sandbox.default_log()))
+
+    def test_relative_log_path_puts_the_run_log_beside_its_full_path(self):
+        # msiexec resolves its log's path against the current directory; so does the run log.
+        work = os.path.join(self.sandbox.root, "work")
+        here = os.path.join(work, "here")
+        logs = os.path.join(work, "logs")
+        forward = os.path.join(self.sandbox.root, "forward")
+        for directory in (here, logs, forward):
+            os.makedirs(directory)
+        root_log = os.path.join(DRIVE_C, "Quillmore.log")
+        self.assertFalse(os.path.exists(root_log))
+        self.addCleanup(lambda: os.path.exists(root_log) and os.remove(root_log))
+        # (the path after the log option, the folder the run log belongs in)
+        cases = [
+            ("setup.log", here),
+            ("..\\logs\\setup.log", logs),
+            ("../logs/setup.log", logs),
+            (windows_path(forward).replace("\\", "/") + "/setup.log", forward),
+        ]
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        for log_path, folder in cases:
+            with self.subTest(log_path=log_path):
+                run_log = os.path.join(folder, "Quillmore.log")
+                self.addCleanup(lambda path=run_log: os.path.exists(path) and os.remove(path))
+                result = self.sandbox.run_program(program, "/qn /l*v " + log_path,
+                                                  cwd=windows_path(here))
+                self.assertRunEnds(result, 0)
+                parameters = "msiexec.exe /qn /l*v " + log_path
+                self.assertEqual(mask_process_id(read_log(run_log)),
+                                 opening_lines(parameters, "2.1.0", code) +
+                                 not_found_lines(code) + installer_lines(parameters, "0"))
+                os.remove(run_log)
+                self.assertFalse(os.path.exists(root_log))
+                self.assertFalse(os.path.exists(self.sandbox.default_log()))
 
     def test_forward_slash_package_path_leaves_the_log_in_temp(self):
         program = self.sandbox.program_with_description(new_code(), "2.1.0")

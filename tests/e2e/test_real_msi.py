@@ -192,6 +192,24 @@ class RealInstallerTest(unittest.TestCase):
                           CLOSING_BANNER])
         self.assertInstalled("2.1.0")
 
+    def test_installs_into_a_folder_given_with_a_trailing_backslash(self):
+        # The usual spelling of a folder property; the C runtime would read its \" as a quote.
+        folder = os.path.join(DRIVE_C, "Program Files", "Quillmore Test")
+        self.assertFalse(os.path.exists(folder))
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = self.sandbox.place_program()
+        self.sandbox.write_description(self.upgrade_key, "2.1.0")
+
+        parameters = ('msiexec.exe /i %s /qn INSTALLDIR="C:\\Program Files\\Quillmore Test\\"'
+                      % self.package("2.1.0"))
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):])
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(1)[-4], "Installation will be started, parameters are: " +
+                         parameters)
+        with open(os.path.join(folder, "version.txt")) as file:
+            self.assertEqual(file.read().strip(), "2.1.0")
+        self.assertFalse(os.path.exists(INSTALLED_FILE))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -45,7 +45,7 @@ class FaultTest : public testing_support::WholeRunTest {
 
   static int Run() {
     Arguments arguments{"setup.exe", "/i", "D:\\pkg\\product.msi"};
-    return RunQuillmore(arguments.Count(), arguments.Values());
+    return RunQuillmore(arguments.Count(), arguments.Values(), arguments.CommandLine());
   }
 
   static void WriteDescription() {

@@ -135,6 +135,17 @@ Arguments::Arguments(std::initializer_list<std::string> arguments) {
 
 Arguments::Arguments(const std::vector<std::wstring>& arguments) : texts(arguments) { Point(); }
 
+std::wstring Arguments::CommandLine() const {
+  std::wstring commandLine;
+  for (const std::wstring& text : texts) {
+    if (text.empty() || text.find_first_of(L" \t\"") != std::wstring::npos)
+      ADD_FAILURE() << "argument " << standin::Utf8Of(text) << " needs its command line given";
+    if (!commandLine.empty()) commandLine += L' ';
+    commandLine += text;
+  }
+  return commandLine;
+}
+
 void Arguments::Point() {
   for (std::wstring& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);

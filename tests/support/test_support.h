@@ -73,6 +73,10 @@ class Arguments {
   Arguments& operator=(const Arguments&) = delete;
   int Count() const { return static_cast<int>(texts.size()); }
   wchar_t** Values() { return pointers.data(); }
+  // The texts joined by single blanks: the command line they were split from. An argument
+  // that the split would not give back (empty, or with a blank, tab or double quote) fails
+  // the calling test; such a case gives its command line itself.
+  std::wstring CommandLine() const;
 
  private:
   void Point();
