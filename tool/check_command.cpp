@@ -54,9 +54,11 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
     if (!answer.error.empty()) out.errors += ErrorLine(arguments, answer.error);
+    if (!answer.warning.empty()) out.errors += ErrorLine(arguments, answer.warning);
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);
-  return DescriptionProblems(upgradeCode, requestedVersion).empty() ? ToolSucceeded
-                                                                    : DescriptionFileFaulty;
+  const bool sound = DescriptionProblems(upgradeCode, requestedVersion).empty() &&
+                     findings.packedFormWithKey.empty();
+  return sound ? ToolSucceeded : DescriptionFileFaulty;
 }
