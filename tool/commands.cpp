@@ -17,13 +17,22 @@ int RunHelp(const ToolArguments& arguments, ToolOutput& out) {
                                                 : CommandHelpText(arguments.commandName);
     return ToolSucceeded;
   }
-  out.errors += ErrorLine(arguments, arguments.usageError);
-  if (arguments.commandName.empty())
-    out.errors += ToolHelpText();
+  if (arguments.usageError == NoCommandGiven)
+    out.errors += ErrorLine(arguments, arguments.usageError) + ToolHelpText();
+  else if (arguments.commandName.empty())
+    // One line: a mistyped command needs no page of help in front of the next prompt.
+    out.errors += ErrorLine(arguments,
+                            arguments.usageError + "; QuillmoreTool.exe help lists the commands.");
   else
-    out.errors += CommandUsage(arguments.commandName) + "More: QuillmoreTool.exe help " +
+    out.errors += ErrorLine(arguments, arguments.usageError) +
+                  CommandUsage(arguments.commandName) + "More: QuillmoreTool.exe help " +
                   arguments.commandName + "\r\n";
   return ToolUsageError;
+}
+
+int RunVersion(ToolOutput& out) {
+  out.output += "QuillmoreTool " QUILLMORE_VERSION "\r\n";
+  return ToolSucceeded;
 }
 
 int RunPack(const ToolArguments& arguments, ToolOutput& out) {

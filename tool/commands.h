@@ -11,6 +11,7 @@ struct ToolOutput {
 
 // Each returns the tool's exit code.
 int RunHelp(const ToolArguments& arguments, ToolOutput& out);
+int RunVersion(ToolOutput& out);
 int RunPack(const ToolArguments& arguments, ToolOutput& out);
 int RunUnpack(const ToolArguments& arguments, ToolOutput& out);
 int RunCheck(const ToolArguments& arguments, ToolOutput& out);

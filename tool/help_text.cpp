@@ -36,7 +36,8 @@ const CommandHelp Commands[] = {
      "  the requested version or a newer one is installed, nothing when not (exit code 0 for\n"
      "  both); when it cannot decide, the reason on standard error and exit code 1.\n"},
     {"help", "QuillmoreTool.exe help [COMMAND]\nQuillmoreTool.exe COMMAND --help\n",
-     "  Describes every command, or the one named.\n"},
+     "  Describes every command, or the one named. Command names may be in any letter case.\n"},
+    {"--version", "QuillmoreTool.exe --version\n", "  Prints the tool's version.\n"},
 };
 
 constexpr char ExitCodes[] =

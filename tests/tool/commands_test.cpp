@@ -28,6 +28,8 @@ ToolRun RunTool(const std::vector<std::string>& utf8Arguments) {
   ToolRun run{0, {}};
   if (!parsed.usageError.empty() || parsed.command == ToolCommand::Help)
     run.exitCode = RunHelp(parsed, run.out);
+  else if (parsed.command == ToolCommand::Version)
+    run.exitCode = RunVersion(run.out);
   else if (parsed.command == ToolCommand::Pack)
     run.exitCode = RunPack(parsed, run.out);
   else if (parsed.command == ToolCommand::Unpack)
@@ -103,6 +105,13 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
   run = RunTool({});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out.errors, "QuillmoreTool: no command given\r\n" + ToolHelpText());
+  run = RunTool({"install", "product.msi"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out.errors, "QuillmoreTool: unknown command 'install'; QuillmoreTool.exe help "
+                            "lists the commands.\r\n");
+  run = RunTool({"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output, "QuillmoreTool 1.0.0\r\n");
 }
 
 TEST_F(ToolCommandsTest, CheckReadsTheFileBesideTheToolByDefault) {
