@@ -95,6 +95,10 @@ std::string WriteDescriptionFile(const std::wstring& path, const std::string& te
     const DWORD error = WriteNewFile(path, text);
     return error == 0 ? "" : WriteProblem(error);
   }
+  // Windows refuses to replace a read-only file, after the new one is written; Wine does not.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return "it is read-only; clear that first or write another file";
   const std::wstring stem = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".";
   std::wstring replacement;
   DWORD error = ERROR_FILE_EXISTS;
