@@ -1,6 +1,6 @@
 #include "arguments.h"
 
-#include "../log/ansi_text.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ bool IsHelpOption(const std::wstring& argument) {
 
 bool IsOption(const std::wstring& argument) { return argument.size() > 1 && argument[0] == L'-'; }
 
-std::string Quoted(const std::wstring& argument) { return "'" + AnsiTextOf(argument) + "'"; }
+std::string Quoted(const std::wstring& argument) { return "'" + ShownText(argument) + "'"; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -8,6 +8,7 @@
 #include "exit_codes.h"
 #include "file_problem.h"
 #include "guid.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void KeepReport(const WalkReport& report, void* reports) {
 
 // Product codes are shown as the GUIDs administrators know, when they are packed codes.
 std::string ProductShown(const std::string& code) {
-  return PackedCodeProblem(code).empty() ? UnpackCode(code) : code;
+  return PackedCodeProblem(code).empty() ? UnpackCode(code) : ShownAnsiText(code);
 }
 
 std::string OrderWord(VersionOrder order) {
@@ -45,20 +46,22 @@ std::string MissingVersionText(LONG error) {
 struct RegistryFailureText {
   std::string operator()(const walk::UpgradeKeyMissing& step) const {
     if (step.error == ERROR_FILE_NOT_FOUND) return "";
-    return "HKEY_CLASSES_ROOT\\" + step.keyPath + " could not be opened, " + ErrorText(step.error);
+    return "HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + " could not be opened, " +
+           ErrorText(step.error);
   }
   std::string operator()(const walk::ProductKeyMissing& step) const {
     if (step.error == ERROR_FILE_NOT_FOUND) return "";
-    return "HKEY_LOCAL_MACHINE\\" + step.keyPath + " could not be opened, " +
+    return "HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) + " could not be opened, " +
            ErrorText(step.error);
   }
   std::string operator()(const walk::VersionMissing& step) const {
     if (step.error == ERROR_FILE_NOT_FOUND || step.error == ERROR_MORE_DATA) return "";
-    return "the DisplayVersion of HKEY_LOCAL_MACHINE\\" + step.keyPath + " could not be read, " +
+    return "the DisplayVersion of HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) +
+           " could not be read, " +
            ErrorText(step.error);
   }
   std::string operator()(const walk::EnumerationFailed& step) const {
-    return "the values of HKEY_CLASSES_ROOT\\" + step.keyPath + " could not be read, " +
+    return "the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + " could not be read, " +
            ErrorText(step.error);
   }
   template <typename Step>
@@ -99,7 +102,7 @@ std::vector<Row> RowsOf(const std::vector<WalkReport>& reports,
       row.order = "not counted";
     } else if (const auto* read = std::get_if<walk::VersionRead>(&report)) {
       Row& row = RowOf(rows, read->productCode);
-      row.version = read->version.empty() ? "(empty)" : read->version;
+      row.version = read->version.empty() ? "(empty)" : ShownAnsiText(read->version);
       row.order = OrderWord(read->order);
       if (OrderedByFieldCount(read->version, requestedVersion))
         row.order += ", by " + std::to_string(VersionComponentCount(read->version)) +
@@ -114,18 +117,25 @@ std::vector<Row> RowsOf(const std::vector<WalkReport>& reports,
   return rows;
 }
 
+// The characters of a shown text: its bytes but the ones that continue a character.
+size_t Width(const std::string& text) {
+  size_t width = 0;
+  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+  return width;
+}
+
 std::string Padded(const std::string& text, size_t width) {
-  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+  return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
 }
 
 std::string TableText(const std::vector<Row>& rows, const std::string& requestedVersion) {
-  std::vector<Row> lines{{"", "Product code", "Version", "Against " + requestedVersion}};
+  std::vector<Row> lines{{"", "Product code", "Version", "Against " + ShownAnsiText(requestedVersion)}};
   lines.insert(lines.end(), rows.begin(), rows.end());
   size_t productWidth = 0;
   size_t versionWidth = 0;
   for (const Row& line : lines) {
-    productWidth = std::max(productWidth, line.product.size());
-    versionWidth = std::max(versionWidth, line.version.size());
+    productWidth = std::max(productWidth, Width(line.product));
+    versionWidth = std::max(versionWidth, Width(line.version));
   }
   std::string text;
   for (const Row& line : lines)
@@ -184,8 +194,8 @@ std::string FieldCountNote(const CheckFindings& findings) {
   const std::string installed = VersionOrderedByFieldCount(findings);
   if (installed.empty()) return "";
   return "the result comes from the number of fields, not from the numbers: the installed " +
-         installed + " has " + std::to_string(VersionComponentCount(installed)) +
-         " fields, the requested " + findings.requestedVersion + " has " +
+         ShownAnsiText(installed) + " has " + std::to_string(VersionComponentCount(installed)) +
+         " fields, the requested " + ShownAnsiText(findings.requestedVersion) + " has " +
          std::to_string(VersionComponentCount(findings.requestedVersion)) +
          ", and Quillmore.exe counts the version with more fields as newer";
 }
@@ -226,11 +236,11 @@ std::vector<std::string> DescriptionProblems(const std::string& upgradeCode,
 
 std::string CheckReportText(const CheckFindings& findings) {
   std::string text = "Description file:  " + findings.descriptionFile + LineEnd;
-  text += "Upgrade code:      " + findings.upgradeCode;
+  text += "Upgrade code:      " + ShownAnsiText(findings.upgradeCode);
   if (PackedCodeProblem(findings.upgradeCode).empty())
     text += " (packed), " + UnpackCode(findings.upgradeCode);
   text += LineEnd;
-  text += "Requested version: " + findings.requestedVersion + LineEnd;
+  text += "Requested version: " + ShownAnsiText(findings.requestedVersion) + LineEnd;
   std::vector<std::string> problems =
       DescriptionProblems(findings.upgradeCode, findings.requestedVersion);
   if (!PackedFormProblem(findings).empty()) problems.push_back(PackedFormProblem(findings));
@@ -239,7 +249,7 @@ std::string CheckReportText(const CheckFindings& findings) {
 
   const std::string upgradeKey = UpgradeCodesKeyPrefix + findings.upgradeCode;
   const std::vector<Row> rows = RowsOf(findings.reports, findings.requestedVersion);
-  text += "Installed products, from HKEY_CLASSES_ROOT\\" + upgradeKey + ":" + LineEnd;
+  text += "Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + ":" + LineEnd;
   const auto* missing = std::get_if<walk::UpgradeKeyMissing>(&findings.reports.front());
   if (findings.upgradeCode.empty()) {
     text += "  none: without an upgrade code no key is looked up" + std::string(LineEnd);
@@ -285,8 +295,8 @@ DetectAnswer DetectAnswerOf(const CheckFindings& findings) {
       const std::string& code = read != nullptr ? read->productCode : unread->productCode;
       if ((read != nullptr ? read->order : unread->order) != wanted) continue;
       std::string line = "Installed: " + ProductShown(code) + " ";
-      line += read != nullptr ? read->version : "(no version)";
-      line += wanted == Newer ? ", newer than " + findings.requestedVersion
+      line += read != nullptr ? ShownAnsiText(read->version) : "(no version)";
+      line += wanted == Newer ? ", newer than " + ShownAnsiText(findings.requestedVersion)
                               : std::string(", the requested version");
       return {ToolSucceeded, line + LineEnd, "", warning};
     }

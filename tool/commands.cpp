@@ -1,10 +1,9 @@
 #include "commands.h"
 
-#include "../log/ansi_text.h"
-
 #include "exit_codes.h"
 #include "guid.h"
 #include "help_text.h"
+#include "shown_text.h"
 
 std::string ErrorLine(const ToolArguments& arguments, const std::string& message) {
   const std::string command = arguments.commandName.empty() ? "" : " " + arguments.commandName;
@@ -41,7 +40,7 @@ int RunPack(const ToolArguments& arguments, ToolOutput& out) {
   if (problem.empty()) problem = GuidProblem(guid);
   if (!problem.empty()) {
     out.errors += ErrorLine(arguments,
-                            "'" + AnsiTextOf(arguments.operand) + "' is no GUID: " + problem + ".");
+                            "'" + ShownText(arguments.operand) + "' is no GUID: " + problem + ".");
     return ToolFailed;
   }
   out.output += PackGuid(guid) + "\r\n";
@@ -54,7 +53,7 @@ int RunUnpack(const ToolArguments& arguments, ToolOutput& out) {
   if (problem.empty()) problem = PackedCodeProblem(packed);
   if (!problem.empty()) {
     out.errors += ErrorLine(
-        arguments, "'" + AnsiTextOf(arguments.operand) + "' is no packed code: " + problem + ".");
+        arguments, "'" + ShownText(arguments.operand) + "' is no packed code: " + problem + ".");
     return ToolFailed;
   }
   out.output += UnpackCode(packed) + "\r\n";

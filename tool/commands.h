@@ -3,7 +3,8 @@
 
 #include "arguments.h"
 
-// What a command writes to standard output and to standard error, CR LF line ends.
+// What a command writes to standard output and to standard error, CR LF line ends, as the
+// tool shows text (shown_text.h).
 struct ToolOutput {
   std::string output;
   std::string errors;

@@ -1,6 +1,5 @@
 // describe: the description file from the package's own data.
 #include "../installer/decimal.h"
-#include "../log/ansi_text.h"
 #include "../platform/file.h"
 #include "check_report.h"
 #include "commands.h"
@@ -9,6 +8,7 @@
 #include "file_problem.h"
 #include "guid.h"
 #include "package_properties.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ std::string PropertiesProblem(const PackageProperties& properties, std::string& 
   upgradeCode = AsciiOf(properties.upgradeCode);
   if (problem.empty()) problem = GuidProblem(upgradeCode);
   if (!problem.empty())
-    return "its UpgradeCode '" + AnsiTextOf(properties.upgradeCode) + "' is no GUID: " + problem;
+    return "its UpgradeCode '" + ShownText(properties.upgradeCode) + "' is no GUID: " + problem;
   if (!properties.hasProductVersion) return "it has no ProductVersion property";
   problem = NonAsciiProblem(properties.productVersion);
   version = AsciiOf(properties.productVersion);
   if (problem.empty()) problem = VersionProblem(version);
   if (!problem.empty())
-    return "its ProductVersion '" + AnsiTextOf(properties.productVersion) +
+    return "its ProductVersion '" + ShownText(properties.productVersion) +
            "' is not dotted numbers: " + problem;
   return "";
 }
@@ -136,8 +136,8 @@ bool SameFile(const std::wstring& first, const std::wstring& second) {
 }  // namespace
 
 int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
-  const std::string package = AnsiTextOf(arguments.operand);
-  const std::string output = AnsiTextOf(arguments.outputFile);
+  const std::string package = ShownText(arguments.operand);
+  const std::string output = ShownText(arguments.outputFile);
   if (!arguments.outputFile.empty() && SameFile(arguments.operand, arguments.outputFile)) {
     out.errors += ErrorLine(arguments, output + ": it is the package itself; name another file.");
     return ToolFailed;

@@ -2,45 +2,42 @@
 #include <string>
 #include <vector>
 
+#include "../log/ansi_text.h"
 #include "../platform/console.h"
 #include "../platform/streams.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "shown_text.h"
 
 namespace {
 
-// A console shows UTF-16: the ANSI text's bytes would be read in the console's own code
-// page, which is another (the OEM one) on most systems. False when it is no console.
-bool WriteToConsole(DWORD standardHandle, const std::string& text, bool& written) {
+// A console shows UTF-16, so a path in any language shows whole there, whatever the
+// console's code page. False when the handle is no console.
+bool WriteToConsole(DWORD standardHandle, const std::wstring& text, bool& written) {
   const HANDLE console = GetStdHandle(standardHandle);
   DWORD mode = 0;
   if (console == INVALID_HANDLE_VALUE || console == nullptr || !GetConsoleMode(console, &mode))
     return false;
   written = true;
-  if (text.empty()) return true;
-  const int length = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(needed > 0 ? needed : 0), L'\0');
-  if (needed <= 0 ||
-      MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), needed) != needed) {
-    written = false;
-    return true;
-  }
-  for (size_t at = 0; at < wide.size() && written;) {
+  for (size_t at = 0; at < text.size() && written;) {
+    const size_t left = text.size() - at;
     DWORD count = 0;
-    const DWORD chunk = static_cast<DWORD>(wide.size() - at < 8192 ? wide.size() - at : 8192);
-    written = WriteConsoleW(console, wide.data() + at, chunk, &count, nullptr) != FALSE && count > 0;
+    written = WriteConsoleW(console, text.data() + at, static_cast<DWORD>(left < 8192 ? left : 8192),
+                            &count, nullptr) != FALSE &&
+              count > 0;
     at += count;
   }
   return true;
 }
 
 // False when the text did not all reach the stream: a description file cut short by a full
-// disk or a closed pipe must not end with success. Redirected output gets the bytes as they
-// are.
-bool WriteAll(FILE* stream, DWORD standardHandle, const std::string& text) {
+// disk or a closed pipe must not end with success. Redirected output is the ANSI code page's
+// bytes, as a description file needs them.
+bool WriteAll(FILE* stream, DWORD standardHandle, const std::string& shownText) {
+  const std::wstring wide = WideOfShownText(shownText);
   bool written = false;
-  if (WriteToConsole(standardHandle, text, written)) return written;
+  if (WriteToConsole(standardHandle, wide, written)) return written;
+  const std::string text = AnsiTextOf(wide);
   written = text.empty() || fwrite(text.data(), 1, text.size(), stream) == text.size();
   return fflush(stream) == 0 && written;
 }

@@ -1,15 +1,21 @@
 """QuillmoreTool.exe under Wine: describe on real packages built by wixl, check and
 check --detect while Wine's own msiexec installs and replaces the product, and the answers to
 bad input. QUILLMORE_TOOL_EXE names the tool under test."""
+import fcntl
 import filecmp
 import os
+import pty
 import re
+import select
 import shutil
+import struct
 import subprocess
+import termios
+import tty
 import unittest
 
 from harness import (CLOSING_BANNER, STUB_MSIEXEC, SYSTEM_MSIEXEC, UPGRADE_CODES_KEY, WINE,
-                     Registry, Sandbox, check_environment, new_code, not_found_lines,
+                     Registry, Sandbox, ansi_form, check_environment, new_code, not_found_lines,
                      opening_lines, read_log, runs_of, wine, wine_environment, windows_path)
 from test_real_msi import (PACKAGES, PROCESS_ID_LINE, PRODUCTS_PATH, build_packages, packed_guid,
                            reg_query, upgrade_code)
@@ -84,6 +90,35 @@ class ToolTestCase(unittest.TestCase):
         for notice in WINE_NOTICES:
             errors = errors.replace(notice, b"")
         return result.returncode, result.stdout, errors
+
+    def run_tool_in_console(self, *arguments):
+        """(exit code, what the console showed) of one run of the tool whose standard handles
+        are a terminal, which Wine makes the program's console: the console's text reaches
+        the terminal in UTF-8, without the cursor's escape sequences."""
+        controller, terminal = pty.openpty()
+        tty.setraw(terminal)  # the program's own line ends, untranslated
+        # Wide enough that the console wraps no line.
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 1000, 0, 0))
+        try:
+            process = subprocess.Popen(["setarch", "-R", WINE, self.tool, *arguments],
+                                       env=wine_environment(), stdin=terminal, stdout=terminal,
+                                       stderr=terminal)
+        finally:
+            os.close(terminal)
+        shown = b""
+        while select.select([controller], [], [], 120)[0]:
+            try:
+                data = os.read(controller, 4096)
+            except OSError:  # the terminal's last holder has gone
+                break
+            if not data:
+                break
+            shown += data
+        os.close(controller)
+        exit_code = process.wait(timeout=120)
+        for notice in WINE_NOTICES:
+            shown = shown.replace(notice, b"")
+        return exit_code, re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
 
     def assertToolRun(self, arguments, exit_code, output=b"", errors=b""):
         self.assertEqual(self.run_tool(*arguments), (exit_code, output, errors), arguments)
@@ -403,6 +438,16 @@ class ToolCommandLineTest(ToolTestCase):
         self.assertEqual((code, errors), (0, b""))
         self.assertTrue(output.startswith(b"Usage: QuillmoreTool.exe check "))
         self.assertToolRun(["--version"], 0, b"QuillmoreTool %s\r\n" % project_version().encode())
+
+    def test_console_shows_paths_in_any_language(self):
+        path = windows_path(os.path.join(self.sandbox.root, "Пакет 日本", "Quillmore.xml"))
+        message = "QuillmoreTool check: %s: no such file.\r\n" % path
+        self.assertEqual(self.run_tool_in_console("check", path), (1, message.encode("utf-8")))
+        # Redirected, the same message is the ANSI code page's bytes.
+        self.assertToolRun(["check", path], 1, b"", ansi_form(message).encode("cp1252"))
+        # Standard output too, and a description file's text as the console shows it.
+        self.assertEqual(self.run_tool_in_console("unpack", UPGRADE_KEY),
+                         (0, UPGRADE_CODE.encode() + b"\r\n"))
 
     def test_standard_output_that_cannot_be_written_whole_fails_the_run(self):
         with open("/dev/full", "wb") as full:

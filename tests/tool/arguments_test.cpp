@@ -46,7 +46,7 @@ TEST(ToolArgumentsTest, CommandLines) {
       // Wrong command lines.
       {{}, C::Help, "", "", "", false, false, "no command given"},
       {{"install", "x"}, C::Help, "", "", "", false, false, "unknown command 'install'"},
-      {{"p\u00e4ck", "x"}, C::Help, "", "", "", false, false, "unknown command 'p\xE4" "ck'"},
+      {{"p\u00e4ck", "x"}, C::Help, "", "", "", false, false, "unknown command 'p\xC3\xA4" "ck'"},
       {{"--version", "x"}, C::Version, "", "", "", false, false, "one argument too many: 'x'"},
       {{"help", "frobnicate"}, C::Help, "", "", "", false, false, "unknown command 'frobnicate'"},
       {{"help", "pack", "unpack"}, C::Help, "", "", "", false, false, "one argument too many: 'unpack'"},

@@ -79,7 +79,7 @@ TEST_F(ToolCommandsTest, PackAndUnpack) {
   run = RunTool({"unpack", "1D8F5A3C2B7E09C4Ä8B6C5D4E3F2A1B0"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.errors,
-            "QuillmoreTool unpack: '1D8F5A3C2B7E09C4\xC4" "8B6C5D4E3F2A1B0' is no packed code: it "
+            "QuillmoreTool unpack: '1D8F5A3C2B7E09C4\xC3\x84" "8B6C5D4E3F2A1B0' is no packed code: it "
             "has a character outside ASCII at character 17.\r\n");
 }
 
