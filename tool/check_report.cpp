@@ -57,12 +57,11 @@ struct RegistryFailureText {
   std::string operator()(const walk::VersionMissing& step) const {
     if (step.error == ERROR_FILE_NOT_FOUND || step.error == ERROR_MORE_DATA) return "";
     return "the DisplayVersion of HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) +
-           " could not be read, " +
-           ErrorText(step.error);
+           " could not be read, " + ErrorText(step.error);
   }
   std::string operator()(const walk::EnumerationFailed& step) const {
-    return "the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + " could not be read, " +
-           ErrorText(step.error);
+    return "the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) +
+           " could not be read, " + ErrorText(step.error);
   }
   template <typename Step>
   std::string operator()(const Step&) const {
@@ -79,8 +78,8 @@ bool OrderedByFieldCount(const std::string& installed, const std::string& reques
   return VersionComponentCount(installed) != VersionComponentCount(requested);
 }
 
-// The row of the product a report is about: every report of a product names it, so the
-// rows do not rest on the order of the reports.
+// The row of the product a report is about, new for a product not seen before: every report
+// of a product names it, so the rows do not rest on the order of the reports.
 Row& RowOf(std::vector<Row>& rows, const std::string& code) {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row)
     if (row->code == code) return *row;
@@ -93,7 +92,7 @@ std::vector<Row> RowsOf(const std::vector<WalkReport>& reports,
   std::vector<Row> rows;
   for (const WalkReport& report : reports) {
     if (const auto* found = std::get_if<walk::ProductFound>(&report)) {
-      rows.push_back({found->productCode, ProductShown(found->productCode), "", ""});
+      RowOf(rows, found->productCode);
     } else if (const auto* missing = std::get_if<walk::ProductKeyMissing>(&report)) {
       Row& row = RowOf(rows, missing->productCode);
       row.version = missing->error == ERROR_FILE_NOT_FOUND
@@ -129,7 +128,8 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 std::string TableText(const std::vector<Row>& rows, const std::string& requestedVersion) {
-  std::vector<Row> lines{{"", "Product code", "Version", "Against " + ShownAnsiText(requestedVersion)}};
+  std::vector<Row> lines{
+      {"", "Product code", "Version", "Against " + ShownAnsiText(requestedVersion)}};
   lines.insert(lines.end(), rows.begin(), rows.end());
   size_t productWidth = 0;
   size_t versionWidth = 0;
@@ -157,7 +157,8 @@ std::string DecisionText(DetectionResult result) {
 std::string VersionOrderedByFieldCount(const CheckFindings& findings) {
   for (const WalkReport& report : findings.reports) {
     const auto* read = std::get_if<walk::VersionRead>(&report);
-    if (read == nullptr || !OrderedByFieldCount(read->version, findings.requestedVersion)) continue;
+    if (read == nullptr || !OrderedByFieldCount(read->version, findings.requestedVersion))
+      continue;
     if ((findings.result == NewerFound) == (read->order == Newer)) return read->version;
   }
   return "";
@@ -174,6 +175,14 @@ std::string PackedFormWithKey(const std::string& upgradeCode) {
     return "";
   RegCloseKey(key);
   return packed;
+}
+
+std::string PackedFormProblem(const CheckFindings& findings) {
+  if (findings.packedFormWithKey.empty()) return "";
+  return "The upgrade code " + findings.upgradeCode +
+         " has no key, but its digits read as a GUID without dashes and packed do: it was not "
+         "packed, so no product is ever found; write " + findings.packedFormWithKey +
+         " instead.";
 }
 
 }  // namespace
@@ -199,18 +208,6 @@ std::string FieldCountNote(const CheckFindings& findings) {
          std::to_string(VersionComponentCount(findings.requestedVersion)) +
          ", and Quillmore.exe counts the version with more fields as newer";
 }
-
-namespace {
-
-std::string PackedFormProblem(const CheckFindings& findings) {
-  if (findings.packedFormWithKey.empty()) return "";
-  return "The upgrade code " + findings.upgradeCode +
-         " has no key, but its digits read as a GUID without dashes and packed do: it was not "
-         "packed, so no product is ever found; write " + findings.packedFormWithKey +
-         " instead.";
-}
-
-}  // namespace
 
 std::vector<std::string> DescriptionProblems(const std::string& upgradeCode,
                                              const std::string& requestedVersion) {
@@ -249,7 +246,8 @@ std::string CheckReportText(const CheckFindings& findings) {
 
   const std::string upgradeKey = UpgradeCodesKeyPrefix + findings.upgradeCode;
   const std::vector<Row> rows = RowsOf(findings.reports, findings.requestedVersion);
-  text += "Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + ":" + LineEnd;
+  text +=
+      "Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + ":" + LineEnd;
   const auto* missing = std::get_if<walk::UpgradeKeyMissing>(&findings.reports.front());
   if (findings.upgradeCode.empty()) {
     text += "  none: without an upgrade code no key is looked up" + std::string(LineEnd);

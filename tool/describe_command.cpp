@@ -84,7 +84,7 @@ DWORD WriteNewFile(const std::wstring& path, const std::string& text) {
 
 std::string WriteProblem(DWORD error) {
   if (error == ERROR_FILE_EXISTS) return "it exists; add --force to write over it";
-  return "it could not be written whole, " + ErrorText(error);
+  return "it cannot be written, " + ErrorText(error);
 }
 
 // A new file, or one written beside the old and put in its place only once it is whole, so a
@@ -164,7 +164,8 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
                                            " has a fourth field; the Windows Installer ignores "
                                            "it when it compares versions, Quillmore.exe does not.");
   // The versions installed here are ordered against this one as Quillmore.exe will order them.
-  const std::string fieldCount = FieldCountNote(FindInstalledProducts("", PackGuid(upgradeCode), version));
+  const std::string fieldCount =
+      FieldCountNote(FindInstalledProducts("", PackGuid(upgradeCode), version));
   if (!fieldCount.empty())
     out.errors += ErrorLine(arguments, "warning: " + package + ": with the products installed "
                                        "on this machine, " + fieldCount + ".");

@@ -22,9 +22,9 @@ bool WriteToConsole(DWORD standardHandle, const std::wstring& text, bool& writte
   for (size_t at = 0; at < text.size() && written;) {
     const size_t left = text.size() - at;
     DWORD count = 0;
-    written = WriteConsoleW(console, text.data() + at, static_cast<DWORD>(left < 8192 ? left : 8192),
-                            &count, nullptr) != FALSE &&
-              count > 0;
+    const DWORD chunk = static_cast<DWORD>(left < 8192 ? left : 8192);
+    written =
+        WriteConsoleW(console, text.data() + at, chunk, &count, nullptr) != FALSE && count > 0;
     at += count;
   }
   return true;
