@@ -104,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool written = std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) std::abort();
 
+  // UTF-16 files are taken to code page 1252, whose every character the stand-in models.
+  standin::SetAnsiCodePage(1252);
   const std::string text = TextModeContent(data, size);
   for (const char* tag : {"<UpgradeCode>", "<DisplayVersion>"}) {
     standin::SetAnsiCodePage(1252);
