@@ -278,6 +278,18 @@ class ToolWithPackagesTest(ToolTestCase):
              "Windows Installer ignores it when it compares versions, Quillmore.exe does not."
              "\r\n" % package).encode())
 
+    def test_describe_warns_when_installed_versions_differ_in_their_fields(self):
+        registry = Registry()
+        self.addCleanup(registry.clear)
+        registry.add_products(UPGRADE_KEY, [(new_code(), "3.0")])
+        package = self.package("2.1.0")
+        self.assertToolRun(
+            ["describe", package], 0, description_text(UPGRADE_KEY, "2.1.0"),
+            ("QuillmoreTool describe: warning: %s: with the products installed on this machine, "
+             "the result comes from the number of fields, not from the numbers: the installed "
+             "3.0 has 2 fields, the requested 2.1.0 has 3, and Quillmore.exe counts the version "
+             "with more fields as newer.\r\n" % package).encode())
+
     def test_output_file_written_over_only_with_force(self):
         with open(self.description, "wb") as file:
             file.write(b"kept\r\n")
