@@ -82,6 +82,12 @@ DWORD WriteNewFile(const std::wstring& path, const std::string& text) {
   return error;
 }
 
+// The C runtime's wide formatting (std::to_wstring) would add a third to the tool's size.
+std::wstring WideDecimal(DWORD value) {
+  const std::string digits = DecimalText(value);
+  return std::wstring(digits.begin(), digits.end());
+}
+
 std::string WriteProblem(DWORD error) {
   if (error == ERROR_FILE_EXISTS) return "it exists; add --force to write over it";
   return "it cannot be written, " + ErrorText(error);
@@ -99,11 +105,11 @@ std::string WriteDescriptionFile(const std::wstring& path, const std::string& te
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
     return "it is read-only; clear that first or write another file";
-  const std::wstring stem = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".";
+  const std::wstring stem = path + L"." + WideDecimal(GetCurrentProcessId()) + L".";
   std::wstring replacement;
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; error == ERROR_FILE_EXISTS && attempt < 100; ++attempt) {
-    replacement = stem + std::to_wstring(attempt) + L".partial";
+    replacement = stem + WideDecimal(attempt) + L".partial";
     error = WriteNewFile(replacement, text);
   }
   if (error != 0) return "the new file beside it could not be written, " + ErrorText(error);
