@@ -5,24 +5,93 @@
 #include <cstring>
 
 #include "../platform/file.h"
+#include "../platform/text.h"
 
 namespace {
 
 constexpr size_t MaximumPieceLength = 255;
 constexpr int EndOfText = 0x1A;
 
-// Reads a file as the platform's text mode does: CR LF gives LF, and Ctrl-Z ends the text.
+enum class Encoding { Ansi, Utf16LittleEndian, Utf16BigEndian };
+
+// A file that begins with a UTF-16 byte order mark is UTF-16 (Notepad's "Unicode", the
+// redirection of Windows PowerShell 5.1); any other is read byte for byte as ANSI text.
+Encoding EncodingOf(std::FILE* file) {
+  const int first = std::fgetc(file);
+  const int second = first == EOF ? EOF : std::fgetc(file);
+  if (first == 0xFF && second == 0xFE) return Encoding::Utf16LittleEndian;
+  if (first == 0xFE && second == 0xFF) return Encoding::Utf16BigEndian;
+  std::rewind(file);
+  return Encoding::Ansi;
+}
+
+// Reads a file as the platform's text mode reads an ANSI file: CR LF gives LF, and Ctrl-Z
+// ends the text. UTF-16 text is first taken to the ANSI code page, a character at a time, so
+// its lines are those of the same file saved as ANSI.
 struct TextReader {
+  TextReader(std::FILE* opened, Encoding encodingOfFile) : file(opened), encoding(encodingOfFile) {}
+
   std::FILE* file;
+  Encoding encoding;
   bool ended = false;
+  int held = EOF;          // a byte read ahead behind a CR
+  int heldUnit = -1;       // a UTF-16 unit read ahead behind a lone high surrogate
+  std::string converted;   // the ANSI bytes of the last UTF-16 character
+  size_t convertedAt = 0;
+
+  // The next UTF-16 unit, or -1 at the end of the file (an odd last byte included).
+  int NextUnit() {
+    if (heldUnit >= 0) {
+      const int unit = heldUnit;
+      heldUnit = -1;
+      return unit;
+    }
+    const int first = std::fgetc(file);
+    const int second = first == EOF ? EOF : std::fgetc(file);
+    if (second == EOF) return -1;
+    return encoding == Encoding::Utf16LittleEndian ? first | second << 8 : first << 8 | second;
+  }
+
+  // The next character's ANSI bytes into `converted`; false at the end of the file.
+  bool ConvertNextCharacter() {
+    wchar_t character[2];
+    const int unit = NextUnit();
+    if (unit < 0) return false;
+    character[0] = static_cast<wchar_t>(unit);
+    int length = 1;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const int next = NextUnit();
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        character[1] = static_cast<wchar_t>(next);
+        length = 2;
+      } else {
+        heldUnit = next;
+      }
+    }
+    char bytes[8];
+    const int written = WideCharToMultiByte(CP_ACP, 0, character, length, bytes,
+                                            sizeof bytes, nullptr, nullptr);
+    // A character without an ANSI form reads as the code page's default character.
+    converted.assign(written > 0 ? bytes : "?", written > 0 ? static_cast<size_t>(written) : 1);
+    convertedAt = 0;
+    return true;
+  }
+
+  int NextByte() {
+    if (encoding == Encoding::Ansi) return std::fgetc(file);
+    while (convertedAt == converted.size())
+      if (!ConvertNextCharacter()) return EOF;
+    return static_cast<unsigned char>(converted[convertedAt++]);
+  }
 
   int Next() {
     if (ended) return EOF;
-    int c = std::fgetc(file);
+    int c = held != EOF ? held : NextByte();
+    held = EOF;
     if (c == '\r') {
-      const int following = std::fgetc(file);
+      const int following = NextByte();
       if (following == '\n') return '\n';
-      if (following != EOF) std::ungetc(following, file);
+      held = following;
     }
     if (c == EOF || c == EndOfText) {
       ended = true;
@@ -50,7 +119,7 @@ struct TextReader {
 std::string ReadTaggedLine(const std::wstring& path, const std::string& tag) {
   std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) std::exit(1);
-  TextReader reader{file};
+  TextReader reader(file, EncodingOf(file));
   std::string piece;
   std::string found;
   while (reader.ReadPiece(piece)) {

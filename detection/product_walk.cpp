@@ -27,15 +27,8 @@ LONG ReadDisplayVersion(HKEY productKey, std::string& version) {
   return ERROR_SUCCESS;
 }
 
-WalkReport ReportOf(WalkStep step, const std::string& keyPath, LONG error = ERROR_SUCCESS) {
-  return WalkReport{step, keyPath, "", "", Older, error, NoneOrOlder};
-}
-
-DetectionResult Concluded(DetectionResult result, const std::string& upgradeCodeKey,
-                          WalkReader reader, void* context) {
-  WalkReport report = ReportOf(WalkStep::Concluded, upgradeCodeKey);
-  report.result = result;
-  reader(report, context);
+DetectionResult Concluded(DetectionResult result, WalkReader reader, void* context) {
+  reader(walk::Concluded{result}, context);
   return result;
 }
 
@@ -45,13 +38,17 @@ DetectionResult WalkInstalledProducts(const std::string& upgradeCodeKey,
                                       const std::string& requestedVersion, WalkReader reader,
                                       void* context) {
   HKEY upgradeKey = nullptr;
-  const LONG opened = RegOpenKeyExA(HKEY_CLASSES_ROOT, upgradeCodeKey.c_str(), 0,
-                                    InstallerKeyAccess, &upgradeKey);
+  // Without an upgrade code the path names the parent of every upgrade code's key, which
+  // holds no product codes: nothing is installed under an empty code.
+  const LONG opened = upgradeCodeKey == UpgradeCodesKeyPrefix
+                          ? ERROR_FILE_NOT_FOUND
+                          : RegOpenKeyExA(HKEY_CLASSES_ROOT, upgradeCodeKey.c_str(), 0,
+                                          InstallerKeyAccess, &upgradeKey);
   if (opened != ERROR_SUCCESS) {
-    reader(ReportOf(WalkStep::UpgradeKeyMissing, upgradeCodeKey, opened), context);
+    reader(walk::UpgradeKeyMissing{upgradeCodeKey, opened}, context);
     return NoneOrOlder;
   }
-  reader(ReportOf(WalkStep::UpgradeKeyOpened, upgradeCodeKey), context);
+  reader(walk::UpgradeKeyOpened{upgradeCodeKey}, context);
 
   bool requestedFound = false;
   char name[ValueNameBufferSize] = "";
@@ -65,39 +62,40 @@ DetectionResult WalkInstalledProducts(const std::string& upgradeCodeKey,
     // Data too long for the buffer still gives the name; any other failure repeats for every
     // index (the key was deleted, say), so the walk would never end.
     if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
-      reader(ReportOf(WalkStep::EnumerationFailed, upgradeCodeKey, status), context);
+      reader(walk::EnumerationFailed{upgradeCodeKey, status}, context);
       break;
     }
     // A name that did not fit may be left without its terminating zero.
     name[ValueNameBufferSize - 1] = '\0';
-    WalkReport report = ReportOf(WalkStep::ProductFound, InstallPropertiesKeyOf(name));
-    report.productCode = name;
-    reader(report, context);
+    const std::string productCode = name;
+    const std::string keyPath = InstallPropertiesKeyOf(productCode);
+    reader(walk::ProductFound{productCode, keyPath}, context);
 
     // One open serves both the product's count and its version.
     HKEY productKey = nullptr;
-    report.error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, report.keyPath.c_str(), 0,
-                                 InstallerKeyAccess, &productKey);
-    if (report.error != ERROR_SUCCESS) {
-      report.step = WalkStep::ProductKeyMissing;
-      reader(report, context);
+    LONG error =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, InstallerKeyAccess, &productKey);
+    if (error != ERROR_SUCCESS) {
+      reader(walk::ProductKeyMissing{productCode, keyPath, error}, context);
       continue;
     }
-    report.step = WalkStep::ProductKeyOpened;
-    reader(report, context);
-    report.error = ReadDisplayVersion(productKey, report.version);
+    reader(walk::ProductKeyOpened{productCode, keyPath}, context);
+    std::string version;
+    error = ReadDisplayVersion(productKey, version);
     RegCloseKey(productKey);
-    report.step = report.error == ERROR_SUCCESS ? WalkStep::VersionRead : WalkStep::VersionMissing;
     // A version that cannot be read is ordered as the empty text.
-    report.order = CompareVersions(report.version, requestedVersion);
-    reader(report, context);
+    const VersionOrder order = CompareVersions(version, requestedVersion);
+    if (error == ERROR_SUCCESS)
+      reader(walk::VersionRead{productCode, keyPath, version, order}, context);
+    else
+      reader(walk::VersionMissing{productCode, keyPath, error, order}, context);
 
-    if (report.order == Newer) {
+    if (order == Newer) {
       RegCloseKey(upgradeKey);
-      return Concluded(NewerFound, upgradeCodeKey, reader, context);
+      return Concluded(NewerFound, reader, context);
     }
-    if (report.order == Equal) requestedFound = true;
+    if (order == Equal) requestedFound = true;
   }
   RegCloseKey(upgradeKey);
-  return Concluded(requestedFound ? RequestedFound : NoneOrOlder, upgradeCodeKey, reader, context);
+  return Concluded(requestedFound ? RequestedFound : NoneOrOlder, reader, context);
 }

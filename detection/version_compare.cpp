@@ -57,3 +57,7 @@ VersionOrder CompareVersions(const std::string& first, const std::string& second
   }
   return Equal;
 }
+
+size_t VersionComponentCount(const std::string& version) {
+  return ComponentsOf(version.c_str()).size();
+}

@@ -1,6 +1,6 @@
 #include "arguments.h"
 
-#include "../log/ansi_text.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -20,9 +20,15 @@ bool IsHelpOption(const std::wstring& argument) {
 
 bool IsOption(const std::wstring& argument) { return argument.size() > 1 && argument[0] == L'-'; }
 
-std::string Quoted(const std::wstring& argument) { return "'" + AnsiTextOf(argument) + "'"; }
+std::string Quoted(const std::wstring& argument) { return "'" + ShownText(argument) + "'"; }
 
-const CommandName* Find(const std::string& name) {
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Windows programs take their commands in any letter case.
+const CommandName* Find(const std::wstring& argument) {
+  if (!NonAsciiProblem(argument).empty()) return nullptr;
+  std::string name = AsciiOf(argument);
+  for (char& c : name) c = Lower(c);
   for (const CommandName& command : Commands)
     if (name == command.name) return &command;
   return nullptr;
@@ -72,15 +78,19 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
 ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
   ToolArguments parsed;
   if (arguments.empty()) {
-    parsed.usageError = "no command given";
+    parsed.usageError = NoCommandGiven;
+    return parsed;
+  }
+  if (arguments[0] == L"--version") {
+    parsed.command = ToolCommand::Version;
+    if (arguments.size() > 1) parsed.usageError = "one argument too many: " + Quoted(arguments[1]);
     return parsed;
   }
   if (IsHelpOption(arguments[0])) {
     if (arguments.size() > 1) parsed.usageError = "one argument too many: " + Quoted(arguments[1]);
     return parsed;
   }
-  const CommandName* command =
-      NonAsciiProblem(arguments[0]).empty() ? Find(AsciiOf(arguments[0])) : nullptr;
+  const CommandName* command = Find(arguments[0]);
   if (command == nullptr) {
     parsed.usageError = "unknown command " + Quoted(arguments[0]);
     return parsed;
@@ -102,8 +112,7 @@ ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
   if (arguments.size() > 2) {
     parsed.usageError = "one argument too many: " + Quoted(arguments[2]);
   } else if (arguments.size() == 2) {
-    const CommandName* topic =
-        NonAsciiProblem(arguments[1]).empty() ? Find(AsciiOf(arguments[1])) : nullptr;
+    const CommandName* topic = Find(arguments[1]);
     if (topic == nullptr)
       parsed.usageError = "unknown command " + Quoted(arguments[1]);
     else

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-enum class ToolCommand { Help, Describe, Pack, Unpack, Check };
+enum class ToolCommand { Help, Version, Describe, Pack, Unpack, Check };
 
 // The tool's command line, taken apart.
 struct ToolArguments {
@@ -17,7 +17,10 @@ struct ToolArguments {
   std::string usageError;
 };
 
-// The arguments after the program's own name.
+// The usage error of an empty command line, which gets the whole help.
+inline constexpr char NoCommandGiven[] = "no command given";
+
+// The arguments after the program's own name. Command names are taken in any letter case.
 ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments);
 
 // Where the text has a character outside ASCII, or the empty text when it has none.

@@ -3,7 +3,6 @@
 
 #include "../app/paths.h"
 #include "../description/description_file.h"
-#include "../log/ansi_text.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
 #include "../platform/registry.h"
@@ -12,6 +11,7 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "file_problem.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     }
     path = DescriptionFileBeside(program);
   }
-  const std::string shownPath = AnsiTextOf(path);
+  const std::string shownPath = ShownText(path);
   const std::string reason = UnreadableReason(path);
   if (!reason.empty()) {
     const std::string prefix = arguments.detect ? "cannot decide: " : "";
@@ -54,9 +54,11 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
     if (!answer.error.empty()) out.errors += ErrorLine(arguments, answer.error);
+    if (!answer.warning.empty()) out.errors += ErrorLine(arguments, answer.warning);
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);
-  return DescriptionProblems(upgradeCode, requestedVersion).empty() ? ToolSucceeded
-                                                                    : DescriptionFileFaulty;
+  const bool sound = DescriptionProblems(upgradeCode, requestedVersion).empty() &&
+                     findings.packedFormWithKey.empty();
+  return sound ? ToolSucceeded : DescriptionFileFaulty;
 }

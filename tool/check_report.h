@@ -12,6 +12,9 @@ struct CheckFindings {
   std::string requestedVersion;
   std::vector<WalkReport> reports;
   DetectionResult result;
+  // When the upgrade code has no key but its digits, packed as a GUID's, name one: that
+  // packed code. Otherwise empty.
+  std::string packedFormWithKey;
 };
 
 // Walks the installed products for the description file's values, as the program does.
@@ -24,15 +27,21 @@ CheckFindings FindInstalledProducts(const std::string& descriptionFile,
 std::vector<std::string> DescriptionProblems(const std::string& upgradeCode,
                                              const std::string& requestedVersion);
 
+// When the decision rests on the number of fields of the versions rather than on their
+// numbers, why, as a clause; else the empty text.
+std::string FieldCountNote(const CheckFindings& findings);
+
 // The report that `check` prints: the values, one row per product found, the decision.
 // CR LF line ends.
 std::string CheckReportText(const CheckFindings& findings);
 
 // What `check --detect` answers: a line on standard output when the requested version or a
-// newer one is installed, or why it cannot decide (one sentence, for standard error).
+// newer one is installed, or why it cannot decide (one sentence, for standard error); and,
+// with an answer as Quillmore.exe decides, what may make it wrong (for standard error too).
 struct DetectAnswer {
   int exitCode;
   std::string output;
   std::string error;
+  std::string warning;
 };
 DetectAnswer DetectAnswerOf(const CheckFindings& findings);

@@ -1,10 +1,9 @@
 #include "commands.h"
 
-#include "../log/ansi_text.h"
-
 #include "exit_codes.h"
 #include "guid.h"
 #include "help_text.h"
+#include "shown_text.h"
 
 std::string ErrorLine(const ToolArguments& arguments, const std::string& message) {
   const std::string command = arguments.commandName.empty() ? "" : " " + arguments.commandName;
@@ -17,13 +16,22 @@ int RunHelp(const ToolArguments& arguments, ToolOutput& out) {
                                                 : CommandHelpText(arguments.commandName);
     return ToolSucceeded;
   }
-  out.errors += ErrorLine(arguments, arguments.usageError);
-  if (arguments.commandName.empty())
-    out.errors += ToolHelpText();
+  if (arguments.usageError == NoCommandGiven)
+    out.errors += ErrorLine(arguments, arguments.usageError) + ToolHelpText();
+  else if (arguments.commandName.empty())
+    // One line: a mistyped command needs no page of help in front of the next prompt.
+    out.errors += ErrorLine(arguments,
+                            arguments.usageError + "; QuillmoreTool.exe help lists the commands.");
   else
-    out.errors += CommandUsage(arguments.commandName) + "More: QuillmoreTool.exe help " +
+    out.errors += ErrorLine(arguments, arguments.usageError) +
+                  CommandUsage(arguments.commandName) + "More: QuillmoreTool.exe help " +
                   arguments.commandName + "\r\n";
   return ToolUsageError;
+}
+
+int RunVersion(ToolOutput& out) {
+  out.output += "QuillmoreTool " QUILLMORE_VERSION "\r\n";
+  return ToolSucceeded;
 }
 
 int RunPack(const ToolArguments& arguments, ToolOutput& out) {
@@ -32,7 +40,7 @@ int RunPack(const ToolArguments& arguments, ToolOutput& out) {
   if (problem.empty()) problem = GuidProblem(guid);
   if (!problem.empty()) {
     out.errors += ErrorLine(arguments,
-                            "'" + AnsiTextOf(arguments.operand) + "' is no GUID: " + problem + ".");
+                            "'" + ShownText(arguments.operand) + "' is no GUID: " + problem + ".");
     return ToolFailed;
   }
   out.output += PackGuid(guid) + "\r\n";
@@ -45,7 +53,7 @@ int RunUnpack(const ToolArguments& arguments, ToolOutput& out) {
   if (problem.empty()) problem = PackedCodeProblem(packed);
   if (!problem.empty()) {
     out.errors += ErrorLine(
-        arguments, "'" + AnsiTextOf(arguments.operand) + "' is no packed code: " + problem + ".");
+        arguments, "'" + ShownText(arguments.operand) + "' is no packed code: " + problem + ".");
     return ToolFailed;
   }
   out.output += UnpackCode(packed) + "\r\n";

@@ -3,7 +3,8 @@
 
 #include "arguments.h"
 
-// What a command writes to standard output and to standard error, CR LF line ends.
+// What a command writes to standard output and to standard error, CR LF line ends, as the
+// tool shows text (shown_text.h).
 struct ToolOutput {
   std::string output;
   std::string errors;
@@ -11,6 +12,7 @@ struct ToolOutput {
 
 // Each returns the tool's exit code.
 int RunHelp(const ToolArguments& arguments, ToolOutput& out);
+int RunVersion(ToolOutput& out);
 int RunPack(const ToolArguments& arguments, ToolOutput& out);
 int RunUnpack(const ToolArguments& arguments, ToolOutput& out);
 int RunCheck(const ToolArguments& arguments, ToolOutput& out);

@@ -16,7 +16,8 @@ const CommandHelp Commands[] = {
      "  upgrade code packed, the version as the package states it. Without -o it goes to\n"
      "  standard output; -o FILE writes FILE, and an existing FILE is only overwritten with\n"
      "  --force. A version with a fourth field gets a warning: the Windows Installer ignores\n"
-     "  that field when it compares versions, Quillmore.exe does not.\n"},
+     "  that field when it compares versions, Quillmore.exe does not; so does a version\n"
+     "  installed here with another number of fields.\n"},
     {"pack", "QuillmoreTool.exe pack GUID\n",
      "  Prints the packed form of the GUID (in braces or without, either case): the 32\n"
      "  hexadecimal digits under which the Windows Installer keeps it in the registry.\n"},
@@ -29,14 +30,17 @@ const CommandHelp Commands[] = {
      "  does, looks up the installed products of its upgrade code as Quillmore.exe does (the\n"
      "  64-bit registry view, read only) and prints the upgrade code, the requested version,\n"
      "  one row per product found and the decision Quillmore.exe would take. It says when\n"
-     "  the upgrade code is not 32 hexadecimal digits or is a GUID that was not packed, and\n"
-     "  when the version is not dotted numbers (exit code 3). It changes nothing and writes\n"
-     "  no run log.\n"
+     "  the upgrade code is empty, is not 32 hexadecimal digits, or is a GUID that was not\n"
+     "  packed (with or without its dashes), and when the version is not dotted numbers\n"
+     "  (exit code 3); and when the decision rests on the number of fields of the versions\n"
+     "  rather than on their numbers. It changes nothing and writes no run log.\n"
      "  --detect answers a detection rule: one line naming the product and version found when\n"
      "  the requested version or a newer one is installed, nothing when not (exit code 0 for\n"
-     "  both); when it cannot decide, the reason on standard error and exit code 1.\n"},
+     "  both); when it cannot decide, the reason on standard error and exit code 1. Warnings\n"
+     "  go to standard error.\n"},
     {"help", "QuillmoreTool.exe help [COMMAND]\nQuillmoreTool.exe COMMAND --help\n",
-     "  Describes every command, or the one named.\n"},
+     "  Describes every command, or the one named. Command names may be in any letter case.\n"},
+    {"--version", "QuillmoreTool.exe --version\n", "  Prints the tool's version.\n"},
 };
 
 constexpr char ExitCodes[] =

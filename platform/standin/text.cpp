@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 
@@ -44,6 +45,26 @@ std::string AnsiOf(unsigned unit) {
   if (unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 || unit == 0x9D)
     return std::string(1, static_cast<char>(unit));
   return "?";
+}
+
+// The UTF-16 unit of the ANSI character at `at`, which moves past it.
+unsigned UnitOf(const std::string& text, size_t& at) {
+  const auto byte = static_cast<unsigned char>(text[at++]);
+  if (byte < 0x80) return byte;
+  if (ansiCodePage == 932) {
+    if (byte >= 0xA1 && byte <= 0xDF) return byte + 0xFEC0;
+    for (const auto& [unit, bytes] : windows932DoubleBytes)
+      if (text.compare(at - 1, 2, bytes) == 0) {
+        ++at;
+        return unit;
+      }
+    std::fprintf(stderr, "stand-in MultiByteToWideChar: byte 0x%02X is not modelled for 932\n",
+                 byte);
+    std::abort();
+  }
+  for (const auto& [unit, special] : windows1252Specials)
+    if (special == byte) return unit;
+  return byte;
 }
 
 void AppendUtf8(std::string& out, unsigned point) {
@@ -140,6 +161,30 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength
     return 0;
   }
   std::memcpy(multiByte, converted.data(), converted.size());
+  return static_cast<int>(converted.size());
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteLength,
+                        LPWSTR wide, int wideSize) {
+  if (codePage != CP_ACP || flags != 0 || multiByte == nullptr || multiByteLength < -1) {
+    std::fprintf(stderr, "stand-in MultiByteToWideChar: only CP_ACP without flags\n");
+    std::abort();
+  }
+  const size_t count =
+      multiByteLength == -1 ? std::strlen(multiByte) + 1 : static_cast<size_t>(multiByteLength);
+  if (count == 0) {
+    standin::SetLastError(87);  // ERROR_INVALID_PARAMETER
+    return 0;
+  }
+  const std::string text(multiByte, count);
+  std::wstring converted;
+  for (size_t at = 0; at < text.size();) converted += static_cast<wchar_t>(UnitOf(text, at));
+  if (wideSize == 0) return static_cast<int>(converted.size());
+  if (converted.size() > static_cast<size_t>(wideSize)) {
+    standin::SetLastError(122);  // ERROR_INSUFFICIENT_BUFFER
+    return 0;
+  }
+  std::wmemcpy(wide, converted.data(), converted.size());
   return static_cast<int>(converted.size());
 }
 

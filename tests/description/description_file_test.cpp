@@ -5,6 +5,7 @@
 
 #include "../support/test_support.h"
 #include "description/description_file.h"
+#include "log/ansi_text.h"
 #include "platform/standin/control.h"
 
 namespace {
@@ -98,15 +99,11 @@ TEST_F(DescriptionFileTest, ValuesOfWholeFiles) {
     std::string file;
     std::string upgradeCode, version;
   };
-  std::string utf16 = "\xFF\xFE";
-  for (char c : std::string("<UpgradeCode>A</UpgradeCode>\r\n<DisplayVersion>2</DisplayVersion>\r\n"))
-    utf16 += std::string{c, '\0'};
   const Case cases[] = {
       {"worked example",
        "<?xml version=\"1.0\"?>\n<Product>\n  <UpgradeCode>ABCD</UpgradeCode>\n"
        "  <DisplayVersion>2.1.0</DisplayVersion>\n</Product>\n",
        "ABCD", "2.1.0"},
-      {"UTF-16", utf16, "", ""},
       {"long line in front", std::string(600, 'y') + "\n<UpgradeCode>C</UpgradeCode>\n", "C", ""},
       {"element of 255 bytes before its line feed",
        "<DisplayVersion>" + std::string(222, '9') + "</DisplayVersion>\n", "", std::string(222, '9')},
@@ -115,6 +112,78 @@ TEST_F(DescriptionFileTest, ValuesOfWholeFiles) {
     WriteFile("Quillmore.xml", c.file);
     EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Upgrade)), c.upgradeCode) << c.name;
     EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Version)), c.version) << c.name;
+  }
+}
+
+// The text's UTF-16 units behind the byte order mark, in either byte order.
+std::string Utf16File(const std::wstring& text, bool bigEndian) {
+  std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (wchar_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>((unit >> 8) & 0xFF);
+    file += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return file;
+}
+
+TEST_F(DescriptionFileTest, Utf16FilesReadAsTheSameFileInTheAnsiCodePage) {
+  struct Case {
+    const char* name;
+    std::string text;  // UTF-8 here, saved as UTF-16 and as ANSI
+  };
+  const Case cases[] = {
+      {"CR LF and a character outside ASCII on another line",
+       "<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<Package name=\"Büro €\">\r\n"
+       "  <UpgradeCode>1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0</UpgradeCode>\r\n"
+       "  <DisplayVersion>2.1.0</DisplayVersion>\r\n</Package>\r\n"},
+      {"values outside ASCII", "<UpgradeCode>Ä</UpgradeCode>\n<DisplayVersion>2.1 ü</DisplayVersion>"},
+      {"Ctrl-Z ends the text", "<UpgradeCode>A</UpgradeCode>\x1A\n<DisplayVersion>2</DisplayVersion>\n"},
+      {"lone CR", "<UpgradeCode>A</UpgradeCode>\r<DisplayVersion>2</DisplayVersion>\r\r\n"},
+      {"pieces of 255 bytes", std::string(300, 'y') + "<UpgradeCode>C</UpgradeCode>\n" +
+                                  std::string(250, 'z') + "<DisplayVersion>2</DisplayVersion>\n"},
+      {"empty file", ""},
+  };
+  for (const Case& c : cases) {
+    const std::wstring text = testing_support::Wide(c.text);
+    for (const char* tag : {Upgrade, Version}) {
+      WriteFile("Quillmore.xml", AnsiTextOf(text));
+      const std::string expected = ReadTaggedLine(L"Quillmore.xml", tag);
+      for (bool bigEndian : {false, true}) {
+        WriteFile("Quillmore.xml", Utf16File(text, bigEndian));
+        EXPECT_EQ(ReadTaggedLine(L"Quillmore.xml", tag), expected)
+            << c.name << (bigEndian ? ", big-endian " : ", little-endian ") << tag;
+      }
+    }
+  }
+  // The values as the ANSI code page has them.
+  WriteFile("Quillmore.xml", Utf16File(testing_support::Wide(cases[1].text), true));
+  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Upgrade)), "\xC4");
+  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Version)), "2.1 \xFC");
+}
+
+TEST_F(DescriptionFileTest, Utf16FileEdges) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"character outside the code page",
+       Utf16File(L"<DisplayVersion>\x0416</DisplayVersion>", false),
+       "<DisplayVersion>?</DisplayVersion>"},
+      {"odd last byte left out", Utf16File(L"<DisplayVersion>2</DisplayVersion>", false) + "<",
+       "<DisplayVersion>2</DisplayVersion>"},
+      {"lone surrogate before the line feed",
+       Utf16File(L"<DisplayVersion>2\xD800\n3</DisplayVersion>", false), "<DisplayVersion>2?\n"},
+      {"byte order mark alone", "\xFF\xFE", ""},
+      // Without the mark, the same bytes are ANSI text with zero bytes that end each piece.
+      {"no byte order mark", Utf16File(L"<DisplayVersion>2</DisplayVersion>", false).substr(2), ""},
+      {"the mark of UTF-8 is ANSI text", "\xEF\xBB\xBF<DisplayVersion>2</DisplayVersion>",
+       "\xEF\xBB\xBF<DisplayVersion>2</DisplayVersion>"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("Quillmore.xml", c.file);
+    EXPECT_EQ(ReadTaggedLine(L"Quillmore.xml", Version), c.line) << c.name;
   }
 }
 

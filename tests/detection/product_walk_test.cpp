@@ -15,50 +15,62 @@ using testing_support::AddInstalledProduct;
 using testing_support::InstallPropertiesKeyOf;
 using testing_support::UpgradeCodeKeyOf;
 
-// One report in a form that compares and prints whole.
-std::string Text(const WalkReport& report) {
-  static const char* const steps[] = {"UpgradeKeyMissing", "UpgradeKeyOpened", "ProductFound",
-                                      "ProductKeyMissing", "ProductKeyOpened", "VersionRead",
-                                      "VersionMissing",    "EnumerationFailed", "Concluded"};
+std::string OrderText(VersionOrder order) {
   static const char* const orders[] = {"older", "equal", "newer"};
-  std::string text = steps[static_cast<int>(report.step)];
-  switch (report.step) {
-    case WalkStep::UpgradeKeyMissing:
-    case WalkStep::EnumerationFailed:
-      return text + " " + report.keyPath + " error " + std::to_string(report.error);
-    case WalkStep::UpgradeKeyOpened:
-      return text + " " + report.keyPath;
-    case WalkStep::ProductFound:
-    case WalkStep::ProductKeyOpened:
-      return text + " " + report.productCode + " " + report.keyPath;
-    case WalkStep::ProductKeyMissing:
-      return text + " " + report.productCode + " error " + std::to_string(report.error);
-    case WalkStep::VersionRead:
-      return text + " " + report.productCode + " " + report.version + " " + orders[report.order];
-    case WalkStep::VersionMissing:
-      return text + " " + report.productCode + " error " + std::to_string(report.error) + " " +
-             orders[report.order];
-    case WalkStep::Concluded:
-      return text + " " + std::to_string(report.result);
-  }
-  return text;
+  return orders[order];
 }
+
+// One report in a form that compares and prints whole.
+struct ReportText {
+  std::string operator()(const walk::UpgradeKeyMissing& step) const {
+    return "UpgradeKeyMissing " + step.keyPath + " error " + std::to_string(step.error);
+  }
+  std::string operator()(const walk::UpgradeKeyOpened& step) const {
+    return "UpgradeKeyOpened " + step.keyPath;
+  }
+  std::string operator()(const walk::ProductFound& step) const {
+    return "ProductFound " + step.productCode + " " + step.keyPath;
+  }
+  std::string operator()(const walk::ProductKeyMissing& step) const {
+    return "ProductKeyMissing " + step.productCode + " error " + std::to_string(step.error);
+  }
+  std::string operator()(const walk::ProductKeyOpened& step) const {
+    return "ProductKeyOpened " + step.productCode + " " + step.keyPath;
+  }
+  std::string operator()(const walk::VersionRead& step) const {
+    return "VersionRead " + step.productCode + " " + step.version + " " + OrderText(step.order);
+  }
+  std::string operator()(const walk::VersionMissing& step) const {
+    return "VersionMissing " + step.productCode + " error " + std::to_string(step.error) + " " +
+           OrderText(step.order);
+  }
+  std::string operator()(const walk::EnumerationFailed& step) const {
+    return "EnumerationFailed " + step.keyPath + " error " + std::to_string(step.error);
+  }
+  std::string operator()(const walk::Concluded& step) const {
+    return "Concluded " + std::to_string(step.result);
+  }
+};
+
+std::string Text(const WalkReport& report) { return std::visit(ReportText{}, report); }
 
 struct Walk {
   DetectionResult result;
   std::vector<std::string> reports;
 };
 
-Walk WalkAbcd(const std::string& requested) {
+Walk WalkOf(const std::string& upgradeCode, const std::string& requested) {
   Walk walk{};
   walk.result = WalkInstalledProducts(
-      UpgradeCodeKeyOf("ABCD"), requested,
+      UpgradeCodeKeyOf(upgradeCode), requested,
       [](const WalkReport& report, void* reports) {
         static_cast<std::vector<std::string>*>(reports)->push_back(Text(report));
       },
       &walk.reports);
   return walk;
 }
+
+Walk WalkAbcd(const std::string& requested) { return WalkOf("ABCD", requested); }
 
 std::string Opened(const std::string& code) {
   return code + " " + InstallPropertiesKeyOf(code);
@@ -78,6 +90,17 @@ TEST_F(ProductWalkTest, UpgradeKeyMissing) {
   EXPECT_EQ(walk.result, NoneOrOlder);
   EXPECT_EQ(walk.reports,
             std::vector<std::string>{"UpgradeKeyMissing " + UpgradeCodeKeyOf("ABCD") + " error 2"});
+}
+
+TEST_F(ProductWalkTest, EmptyUpgradeCodeIsLookedUpNowhere) {
+  // The parent of every upgrade code's key exists and has keys of its own.
+  AddInstalledProduct("ABCD", "P1", "9.9.9");
+  standin::SetRegistryValue(HKEY_CLASSES_ROOT, UpgradeCodeKeyOf(""), "P1", "");
+  const Walk walk = WalkOf("", "2.1.0");
+  EXPECT_EQ(walk.result, NoneOrOlder);
+  EXPECT_EQ(walk.reports,
+            std::vector<std::string>{"UpgradeKeyMissing " + UpgradeCodeKeyOf("") + " error 2"});
+  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 0);
 }
 
 TEST_F(ProductWalkTest, EveryKindOfProductInOrder) {

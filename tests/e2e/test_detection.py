@@ -1,5 +1,6 @@
 """Installed-version detection under Wine, with the Windows Installer's data written to the
 prefix's registry by Wine's own reg tool."""
+import os
 import unittest
 
 from harness import (CLOSING_BANNER, PRODUCTS_KEY, SYSTEM_INSTALLER, SYSTEM_IS_64BIT,
@@ -30,6 +31,18 @@ def codes_in_order(count):
     by name, not in the order they were written."""
     base = new_code()[1:]
     return ["%X%s" % (index, base) for index in range(1, count + 1)]
+
+
+def description_file(code, version, encoding):
+    """A description file with CR LF line ends and a character outside ASCII in another line,
+    saved as ANSI or as UTF-16 with its byte order mark."""
+    text = ('<?xml version="1.0"?>\r\n<Package name="B\u00fcro \u0416">\r\n'
+            "  <UpgradeCode>%s</UpgradeCode>\r\n"
+            "  <DisplayVersion>%s</DisplayVersion>\r\n</Package>\r\n") % (code, version)
+    if encoding == "ansi":
+        return text.encode("cp1252", errors="replace")
+    mark = b"\xff\xfe" if encoding == "utf-16-le" else b"\xfe\xff"
+    return mark + text.encode(encoding)
 
 
 class DetectionTest(QuillmoreTestCase):
@@ -87,6 +100,50 @@ class DetectionTest(QuillmoreTestCase):
                          product_lines(versionless) +
                          ["Only elder versions found on this computer."] +
                          installer_lines(PARAMETERS, "0"))
+
+    def run_with_file(self, content):
+        """One run beside a description file of this content: its exit code and its lines."""
+        program = self.sandbox.place_program()
+        with open(os.path.join(self.sandbox.app, "Quillmore.xml"), "wb") as file:
+            file.write(content)
+        result = self.sandbox.run_program(program, ARGUMENTS)
+        messages = mask_process_id(read_log(self.sandbox.default_log()))
+        os.remove(self.sandbox.default_log())
+        return result.exit_code, messages
+
+    def test_utf16_description_files_decide_as_the_ansi_file(self):
+        same_code, newer_code = new_code(), new_code()
+        same, newer = new_code(), new_code()
+        self.registry.add_products(same_code, [(same, "2.1.0")])
+        self.registry.add_products(newer_code, [(newer, "3.0.0")])
+        self.sandbox.set_installer_exit_code(1602)
+        for encoding in ("ansi", "utf-16-le", "utf-16-be"):
+            # The requested version installed: the installer runs, and its cancel is success.
+            self.assertEqual(self.run_with_file(description_file(same_code, "2.1.0", encoding)), (
+                0, opening_lines(PARAMETERS, "2.1.0", same_code) + [found_key_line(same_code)] +
+                product_lines(same, "2.1.0") + ["Requested version found on this computer.",
+                "Installation will be started, parameters are: " + PARAMETERS,
+                "Installation process was started with process-ID: <pid>",
+                "The installation returned 1602 but is ignored and handeled as OK!",
+                "Exit code of installation: 0", CLOSING_BANNER]), encoding)
+            # A newer version installed: nothing is started.
+            self.assertEqual(self.run_with_file(description_file(newer_code, "2.1.0", encoding)), (
+                0, opening_lines(PARAMETERS, "2.1.0", newer_code) + [found_key_line(newer_code)] +
+                product_lines(newer, "3.0.0") +
+                ["Newer version found on this computer. Installation ist not required.",
+                 CLOSING_BANNER]), encoding)
+        self.assertEqual(len(self.sandbox.installer_command_lines()), 3)
+
+    def test_no_upgrade_code_is_looked_up_nowhere(self):
+        # Upgrade codes are there, under the key that an empty code would name.
+        self.registry.add_products(new_code(), [(new_code(), "9.9.9")])
+        self.sandbox.set_installer_exit_code(0)
+        empty_element = description_file("", "2.1.0", "ansi")
+        without_element = empty_element.replace(b"  <UpgradeCode></UpgradeCode>\r\n", b"")
+        for content in (empty_element, without_element, description_file("", "2.1.0", "utf-16-le")):
+            self.assertEqual(self.run_with_file(content), (
+                0, opening_lines(PARAMETERS, "2.1.0", "") + not_found_lines("") +
+                installer_lines(PARAMETERS, "0")), content)
 
     @unittest.skipUnless(SYSTEM_IS_64BIT, "32-bit Windows has only one registry view")
     def test_product_keys_count_only_in_the_64_bit_registry_view(self):

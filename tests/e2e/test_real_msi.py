@@ -16,6 +16,7 @@ PACKAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "packages")
 INSTALLED_FILE = os.path.join(DRIVE_C, "Program Files", "Quillmore Sample", "version.txt")
 PRODUCTS_PATH = PRODUCTS_KEY[len("HKEY_LOCAL_MACHINE\\"):]
 PROCESS_ID_LINE = "Installation process was started with process-ID: "
+TOOL = os.environ.get("QUILLMORE_TOOL_EXE", "")
 
 
 def packed_guid(guid):
@@ -167,6 +168,54 @@ class RealInstallerTest(unittest.TestCase):
                          self.found_lines("3.0.0") +
                          ["Newer version found on this computer. Installation ist not required.",
                           CLOSING_BANNER])
+        self.assertInstalled("3.0.0")
+
+    def write_utf16_description(self, version, encoding):
+        """The description file as Notepad's "Unicode" or PowerShell's redirection saves it:
+        a byte order mark, CR LF, and a character outside the code page in another line."""
+        text = ('<?xml version="1.0" encoding="utf-16"?>\r\n'
+                '<Package name="\u041f\u0430\u043a\u0435\u0442">\r\n'
+                "  <UpgradeCode>%s</UpgradeCode>\r\n"
+                "  <DisplayVersion>%s</DisplayVersion>\r\n</Package>\r\n") % (self.upgrade_key,
+                                                                              version)
+        mark = b"\xff\xfe" if encoding == "utf-16-le" else b"\xfe\xff"
+        with open(os.path.join(self.sandbox.app, "Quillmore.xml"), "wb") as file:
+            file.write(mark + text.encode(encoding))
+
+    def detect(self):
+        """What the tool beside the description file answers for a detection rule."""
+        tool = os.path.join(self.sandbox.app, "QuillmoreTool.exe")
+        shutil.copyfile(TOOL, tool)
+        result = wine(windows_path(tool), "check", "--detect", check=False)
+        return result.returncode, result.stdout
+
+    def test_utf16_description_files_install_skip_and_detect(self):
+        program = self.sandbox.place_program()
+        # Nothing installed: the installation runs.
+        self.write_utf16_description("2.1.0", "utf-16-le")
+        self.assertEqual(self.detect(), (0, b""))
+        result, parameters = self.run_program(program, "2.1.0")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(1),
+                         opening_lines(parameters, "2.1.0", self.upgrade_key) +
+                         not_found_lines(self.upgrade_key) +
+                         ["Installation will be started, parameters are: " + parameters,
+                          PROCESS_ID_LINE, "Exit code of installation: 0", CLOSING_BANNER])
+        self.assertInstalled("2.1.0")
+
+        # A newer version installed: nothing is started, whichever the byte order.
+        self.install_directly("3.0.0")
+        for runs, encoding in ((2, "utf-16-be"), (3, "utf-16-le")):
+            self.write_utf16_description("2.1.0", encoding)
+            self.assertEqual(self.detect(), (0, b"Installed: %s 3.0.0, newer than 2.1.0\r\n" %
+                                             self.packages["3.0.0"][0].encode()))
+            result, parameters = self.run_program(program, "2.1.0")
+            self.assertEqual(result.exit_code, 0)
+            self.assertEqual(self.last_run(runs),
+                             opening_lines(parameters, "2.1.0", self.upgrade_key) +
+                             self.found_lines("3.0.0") +
+                             ["Newer version found on this computer. Installation ist not "
+                              "required.", CLOSING_BANNER])
         self.assertInstalled("3.0.0")
 
     def test_installs_from_a_folder_named_outside_the_code_page(self):

@@ -1,15 +1,22 @@
 """QuillmoreTool.exe under Wine: describe on real packages built by wixl, check and
 check --detect while Wine's own msiexec installs and replaces the product, and the answers to
 bad input. QUILLMORE_TOOL_EXE names the tool under test."""
+import fcntl
 import filecmp
 import os
+import pty
+import re
+import select
 import shutil
+import struct
 import subprocess
+import termios
+import tty
 import unittest
 
-from harness import (CLOSING_BANNER, STUB_MSIEXEC, SYSTEM_MSIEXEC, UPGRADE_CODES_KEY, Sandbox,
-                     check_environment, not_found_lines, opening_lines, read_log, runs_of, wine,
-                     windows_path)
+from harness import (CLOSING_BANNER, STUB_MSIEXEC, SYSTEM_MSIEXEC, UPGRADE_CODES_KEY, WINE,
+                     Registry, Sandbox, ansi_form, check_environment, new_code, not_found_lines,
+                     opening_lines, read_log, runs_of, wine, wine_environment, windows_path)
 from test_real_msi import (PACKAGES, PROCESS_ID_LINE, PRODUCTS_PATH, build_packages, packed_guid,
                            reg_query, upgrade_code)
 
@@ -22,6 +29,17 @@ WINE_NOTICES = (b"Wine cannot find the FreeType font library.  To enable Wine to
                 b"or equal to 2.0.5.\nhttp://www.freetype.org\n",)
 UPGRADE_CODE = upgrade_code()
 UPGRADE_KEY = packed_guid(UPGRADE_CODE)
+
+
+def project_version():
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "CMakeLists.txt")) as file:
+        return re.search(r"project\(Quillmore VERSION ([0-9.]+)", file.read()).group(1)
+
+
+def guid_digits(packed):
+    """The 32 digits of the GUID a packed code stands for: the packing undoes itself."""
+    return packed_guid("-".join((packed[:8], packed[8:12], packed[12:16], packed[16:20],
+                                 packed[20:])))
 
 
 def description_text(packed_code, version):
@@ -72,6 +90,35 @@ class ToolTestCase(unittest.TestCase):
         for notice in WINE_NOTICES:
             errors = errors.replace(notice, b"")
         return result.returncode, result.stdout, errors
+
+    def run_tool_in_console(self, *arguments):
+        """(exit code, what the console showed) of one run of the tool whose standard handles
+        are a terminal, which Wine makes the program's console: the console's text reaches
+        the terminal in UTF-8, without the cursor's escape sequences."""
+        controller, terminal = pty.openpty()
+        tty.setraw(terminal)  # the program's own line ends, untranslated
+        # Wide enough that the console wraps no line.
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 1000, 0, 0))
+        try:
+            process = subprocess.Popen(["setarch", "-R", WINE, self.tool, *arguments],
+                                       env=wine_environment(), stdin=terminal, stdout=terminal,
+                                       stderr=terminal)
+        finally:
+            os.close(terminal)
+        shown = b""
+        while select.select([controller], [], [], 120)[0]:
+            try:
+                data = os.read(controller, 4096)
+            except OSError:  # the terminal's last holder has gone
+                break
+            if not data:
+                break
+            shown += data
+        os.close(controller)
+        exit_code = process.wait(timeout=120)
+        for notice in WINE_NOTICES:
+            shown = shown.replace(notice, b"")
+        return exit_code, re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
 
     def assertToolRun(self, arguments, exit_code, output=b"", errors=b""):
         self.assertEqual(self.run_tool(*arguments), (exit_code, output, errors), arguments)
@@ -231,6 +278,18 @@ class ToolWithPackagesTest(ToolTestCase):
              "Windows Installer ignores it when it compares versions, Quillmore.exe does not."
              "\r\n" % package).encode())
 
+    def test_describe_warns_when_installed_versions_differ_in_their_fields(self):
+        registry = Registry()
+        self.addCleanup(registry.clear)
+        registry.add_products(UPGRADE_KEY, [(new_code(), "3.0")])
+        package = self.package("2.1.0")
+        self.assertToolRun(
+            ["describe", package], 0, description_text(UPGRADE_KEY, "2.1.0"),
+            ("QuillmoreTool describe: warning: %s: with the products installed on this machine, "
+             "the result comes from the number of fields, not from the numbers: the installed "
+             "3.0 has 2 fields, the requested 2.1.0 has 3, and Quillmore.exe counts the version "
+             "with more fields as newer.\r\n" % package).encode())
+
     def test_output_file_written_over_only_with_force(self):
         with open(self.description, "wb") as file:
             file.write(b"kept\r\n")
@@ -243,6 +302,73 @@ class ToolWithPackagesTest(ToolTestCase):
         self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o", target], 0)
         with open(self.description, "rb") as file:
             self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
+
+    def test_force_leaves_other_files_and_a_failed_replacement_leaves_the_old_file(self):
+        directory = os.path.join(self.sandbox.root, "out")
+        os.makedirs(directory)
+        target = os.path.join(directory, "Quillmore.xml")
+        # Someone's file under the name a replacement might take.
+        unrelated = os.path.join(directory, "Quillmore.xml.partial")
+        for path in (target, unrelated):
+            with open(path, "wb") as file:
+                file.write(b"kept " + os.path.basename(path).encode() + b"\r\n")
+        self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o",
+                            windows_path(target)], 0)
+        with open(target, "rb") as file:
+            self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
+        with open(unrelated, "rb") as file:
+            self.assertEqual(file.read(), b"kept Quillmore.xml.partial\r\n")
+        self.assertEqual(sorted(os.listdir(directory)), ["Quillmore.xml", "Quillmore.xml.partial"])
+
+        # A read-only target stays as it was, and nothing is left beside it.
+        os.chmod(target, 0o444)
+        self.addCleanup(os.chmod, target, 0o644)
+        self.assertToolRun(["describe", "--force", self.package("2.1.0"), "-o",
+                            windows_path(target)], 1, b"",
+                           b"QuillmoreTool describe: %s: it is read-only; clear that first or "
+                           b"write another file.\r\n" % windows_path(target).encode())
+        with open(target, "rb") as file:
+            self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
+        self.assertEqual(sorted(os.listdir(directory)), ["Quillmore.xml", "Quillmore.xml.partial"])
+        os.chmod(target, 0o644)
+
+        # A target held open by another program (here the command interpreter that gives it
+        # to the tool as its input) stays as it was too.
+        result = wine("cmd", "/c", "%s describe --force %s -o %s < %s" % (
+            self.tool, self.package("2.1.0"), windows_path(target), windows_path(target)),
+            check=False)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertRegex(result.stderr, rb"QuillmoreTool describe: .*: it cannot be replaced, "
+                                        rb"error (5|32)\.\r\n")
+        with open(target, "rb") as file:
+            self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
+        self.assertEqual(sorted(os.listdir(directory)), ["Quillmore.xml", "Quillmore.xml.partial"])
+
+    def test_output_naming_the_package_and_paths_too_long_for_the_installer(self):
+        package = self.packages["2.1.0"][1]
+        with open(package, "rb") as file:
+            content = file.read()
+        # The same file under another spelling.
+        other_spelling = windows_path(package).replace("\\", "/").upper()
+        for force in ([], ["--force"]):
+            self.assertToolRun(["describe", *force, self.package("2.1.0"), "-o", other_spelling],
+                               1, b"", b"QuillmoreTool describe: %s: it is the package itself; "
+                               b"name another file.\r\n" % other_spelling.encode())
+        with open(package, "rb") as file:
+            self.assertEqual(file.read(), content)
+
+        # 473 characters: Wine's msi.dll crashed on it.
+        deep = self.sandbox.root
+        while len(windows_path(deep)) < 400:
+            deep = os.path.join(deep, "d" * 40)
+        os.makedirs(deep)
+        long_path = os.path.join(deep, "p" * (473 - len(windows_path(deep)) - 5) + ".msi")
+        shutil.copyfile(package, long_path)
+        self.assertEqual(len(windows_path(long_path)), 473)
+        self.assertToolRun(["describe", windows_path(long_path)], 1, b"", (
+            "QuillmoreTool describe: %s: its full path has 473 characters, and the Windows "
+            "Installer opens packages of at most 259; move or copy it to a shorter path.\r\n" %
+            windows_path(long_path)).encode())
 
 
 class ToolCommandLineTest(ToolTestCase):
@@ -314,9 +440,120 @@ class ToolCommandLineTest(ToolTestCase):
                            b"QuillmoreTool pack: the GUID is missing\r\n"
                            b"Usage: QuillmoreTool.exe pack GUID\r\n"
                            b"More: QuillmoreTool.exe help pack\r\n")
-        code, output, errors = self.run_tool("install", "product.msi")
-        self.assertEqual((code, output), (2, b""))
-        self.assertTrue(errors.startswith(b"QuillmoreTool: unknown command 'install'\r\n"))
+        # One line for a mistyped command; command names in any letter case.
+        self.assertToolRun(["install", "product.msi"], 2, b"",
+                           b"QuillmoreTool: unknown command 'install'; QuillmoreTool.exe help "
+                           b"lists the commands.\r\n")
+        self.assertToolRun(["PACK", UPGRADE_CODE], 0, UPGRADE_KEY.encode() + b"\r\n")
+        self.assertToolRun(["Unpack", UPGRADE_KEY], 0, UPGRADE_CODE.encode() + b"\r\n")
+        code, output, errors = self.run_tool("Help", "CHECK")
+        self.assertEqual((code, errors), (0, b""))
+        self.assertTrue(output.startswith(b"Usage: QuillmoreTool.exe check "))
+        self.assertToolRun(["--version"], 0, b"QuillmoreTool %s\r\n" % project_version().encode())
+
+    def test_console_shows_paths_in_any_language(self):
+        path = windows_path(os.path.join(self.sandbox.root, "Пакет 日本", "Quillmore.xml"))
+        message = "QuillmoreTool check: %s: no such file.\r\n" % path
+        self.assertEqual(self.run_tool_in_console("check", path), (1, message.encode("utf-8")))
+        # Redirected, the same message is the ANSI code page's bytes.
+        self.assertToolRun(["check", path], 1, b"", ansi_form(message).encode("cp1252"))
+        # Standard output too, and a description file's text as the console shows it.
+        self.assertEqual(self.run_tool_in_console("unpack", UPGRADE_KEY),
+                         (0, UPGRADE_CODE.encode() + b"\r\n"))
+
+    def test_standard_output_that_cannot_be_written_whole_fails_the_run(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run(["setarch", "-R", WINE, self.tool, "pack", UPGRADE_CODE],
+                                    env=wine_environment(), stdin=subprocess.DEVNULL,
+                                    stdout=full, stderr=subprocess.PIPE, timeout=120)
+        errors = result.stderr
+        for notice in WINE_NOTICES:
+            errors = errors.replace(notice, b"")
+        self.assertEqual((result.returncode, errors),
+                         (1, b"standard output could not be written whole.\r\n"))
+
+
+class ToolWithRegistryTest(ToolTestCase):
+    """check against installed products that Wine's reg writes to the registry."""
+
+    def setUp(self):
+        super().setUp()
+        self.registry = Registry()
+        self.addCleanup(self.registry.clear)
+
+    def test_decisions_resting_on_the_number_of_fields(self):
+        by_fields = ("; the result comes from the number of fields, not from the numbers: the "
+                     "installed %s has %d fields, the requested %s has %d, and Quillmore.exe "
+                     "counts the version with more fields as newer")
+        cases = [  # requested, installed, the order column, the decision, the reason
+            ("2.1", "1.0.0", "newer, by 3 fields against 2: the numbers were not compared",
+             "skip, a newer version is installed", by_fields % ("1.0.0", 3, "2.1", 2)),
+            ("2.1.0.7", "3.0.0", "older, by 3 fields against 4: the numbers were not compared",
+             "install", by_fields % ("3.0.0", 3, "2.1.0.7", 4)),
+            ("2.1.0", "3.0.0", "newer", "skip, a newer version is installed", ""),
+            ("2.1.0", "1.0.0", "older", "install", ""),
+        ]
+        for requested, installed, order, decision, reason in cases:
+            code, product = new_code(), new_code()
+            self.registry.add_products(code, [(product, installed)])
+            self.sandbox.write_description(code, requested)
+            exit_code, output, errors = self.run_tool("check")
+            self.assertEqual((exit_code, errors), (0, b""), requested)
+            row = "  %s    %s\r\n" % (installed, order)
+            self.assertIn(row.encode(), output)
+            self.assertTrue(output.endswith(("\r\nDecision: %s%s.\r\n" % (decision, reason))
+                                            .encode()), output)
+            # --detect answers as Quillmore.exe decides; the reason goes to standard error.
+            exit_code, output, errors = self.run_tool("check", "--detect")
+            self.assertEqual(exit_code, 0)
+            self.assertEqual(output.endswith(b" %s, newer than %s\r\n" % (
+                installed.encode(), requested.encode())), decision.startswith("skip"), output)
+            warning = ("QuillmoreTool check: warning: %s: %s.\r\n" % (
+                windows_path(self.description), reason[2:])).encode() if reason else b""
+            self.assertEqual(errors, warning)
+
+    def test_upgrade_code_with_only_its_dashes_removed(self):
+        packed, product = new_code(), new_code()
+        self.registry.add_products(packed, [(product, "2.1.0")])
+        digits = guid_digits(packed)
+        self.sandbox.write_description(digits, "2.1.0")
+        problem = ("The upgrade code %s has no key, but its digits read as a GUID without dashes "
+                   "and packed do: it was not packed, so no product is ever found; write %s "
+                   "instead." % (digits, packed))
+        exit_code, output, errors = self.run_tool("check")
+        self.assertEqual((exit_code, errors), (3, b""))
+        self.assertIn(("\r\nProblem: %s\r\n" % problem).encode(), output)
+        self.assertTrue(output.endswith(b"  none: the key does not exist\r\n\r\n"
+                                        b"Decision: install.\r\n"), output)
+        self.assertToolRun(["check", "--detect"], 0, b"", (
+            "QuillmoreTool check: warning: %s: %s\r\n" % (windows_path(self.description),
+                                                          problem)).encode())
+
+    def test_utf16_description_file_checked_as_the_ansi_one(self):
+        code, product = new_code(), new_code()
+        self.registry.add_products(code, [(product, "2.1.0")])
+        self.sandbox.write_description(code, "2.1.0")
+        with open(self.description, "rb") as file:
+            text = file.read().decode("cp1252")
+        ansi = self.run_tool("check")
+        self.assertEqual(ansi[0], 0)
+        detect = self.run_tool("check", "--detect")
+        self.assertIn(b", the requested version\r\n", detect[1])
+        for mark, encoding in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
+            with open(self.description, "wb") as file:
+                file.write(mark + text.encode(encoding))
+            self.assertEqual(self.run_tool("check"), ansi, encoding)
+            self.assertEqual(self.run_tool("check", "--detect"), detect, encoding)
+
+    def test_empty_upgrade_code(self):
+        self.registry.add_products(new_code(), [(new_code(), "9.9.9")])
+        self.sandbox.write_description("", "2.1.0")
+        exit_code, output, errors = self.run_tool("check")
+        self.assertEqual((exit_code, errors), (3, b""))
+        self.assertIn(b"\r\nProblem: The description file has no upgrade code, so no product is "
+                      b"ever found.\r\n", output)
+        self.assertIn(b"Installed products, from HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\:"
+                      b"\r\n  none: without an upgrade code no key is looked up\r\n", output)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// Input: a whole description file. Both tags are looked up in it, as a run does.
+// Input: a whole description file, ANSI or UTF-16. Both tags are looked up in it, as a run does.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "description/description_file.h"
 #include "fuzz_check.h"
+#include "platform/text.h"
 #include "platform/standin/control.h"
 
 namespace {
@@ -17,9 +18,27 @@ std::string filePath;
 
 void RemoveFile() { std::remove(filePath.c_str()); }
 
+// The bytes behind a UTF-16 byte order mark in the ANSI code page (1252), the odd last byte
+// left out; other files as they are.
+std::string AnsiContent(const uint8_t* data, size_t size) {
+  const bool little = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+  const bool big = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+  if (!little && !big) return std::string(reinterpret_cast<const char*>(data), size);
+  std::wstring units;
+  for (size_t at = 2; at + 1 < size; at += 2)
+    units += static_cast<wchar_t>(little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1]);
+  if (units.empty()) return "";
+  std::string ansi(units.size() * 2, '\0');
+  const int written = WideCharToMultiByte(CP_ACP, 0, units.data(), static_cast<int>(units.size()),
+                                          ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr);
+  FUZZ_REQUIRE(written > 0);
+  ansi.resize(static_cast<size_t>(written));
+  return ansi;
+}
+
 // The text as the platform's text mode yields it: up to the first Ctrl-Z, CR LF read as LF.
 std::string TextModeContent(const uint8_t* data, size_t size) {
-  std::string raw(reinterpret_cast<const char*>(data), size);
+  std::string raw = AnsiContent(data, size);
   raw = raw.substr(0, raw.find('\x1a'));
   std::string text;
   for (size_t at = 0; at < raw.size(); ++at) {
@@ -85,8 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool written = std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) std::abort();
 
+  // UTF-16 files are taken to code page 1252, whose every character the stand-in models.
+  standin::SetAnsiCodePage(1252);
   const std::string text = TextModeContent(data, size);
   for (const char* tag : {"<UpgradeCode>", "<DisplayVersion>"}) {
+    standin::SetAnsiCodePage(1252);
     const std::string line = ReadTaggedLine(standin::Utf16Of(filePath), tag);
     FUZZ_REQUIRE(line == FirstPieceWith(text, tag));
     CheckValue(line, 1252);

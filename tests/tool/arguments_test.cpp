@@ -31,6 +31,11 @@ TEST(ToolArgumentsTest, CommandLines) {
       {{"check"}, C::Check, "check", "", "", false, false, ""},
       {{"check", "--detect", "C:\\pkg\\Quillmore.xml"}, C::Check, "check", "C:\\pkg\\Quillmore.xml", "", false, true, ""},
       {{"check", "C:\\pkg\\Quillmore.xml", "--detect"}, C::Check, "check", "C:\\pkg\\Quillmore.xml", "", false, true, ""},
+      // Command names in any letter case, as Windows programs take them.
+      {{"Pack", "x"}, C::Pack, "pack", "x", "", false, false, ""},
+      {{"CHECK", "--detect"}, C::Check, "check", "", "", false, true, ""},
+      {{"Help", "DeScRiBe"}, C::Help, "describe", "", "", false, false, ""},
+      {{"--version"}, C::Version, "", "", "", false, false, ""},
       // Help, for all or for one command.
       {{"help"}, C::Help, "", "", "", false, false, ""},
       {{"--help"}, C::Help, "", "", "", false, false, ""},
@@ -40,7 +45,9 @@ TEST(ToolArgumentsTest, CommandLines) {
       {{"pack", "not-a-guid", "-h"}, C::Help, "pack", "", "", false, false, ""},
       // Wrong command lines.
       {{}, C::Help, "", "", "", false, false, "no command given"},
-      {{"Pack", "x"}, C::Help, "", "", "", false, false, "unknown command 'Pack'"},
+      {{"install", "x"}, C::Help, "", "", "", false, false, "unknown command 'install'"},
+      {{"p\u00e4ck", "x"}, C::Help, "", "", "", false, false, "unknown command 'p\xC3\xA4" "ck'"},
+      {{"--version", "x"}, C::Version, "", "", "", false, false, "one argument too many: 'x'"},
       {{"help", "frobnicate"}, C::Help, "", "", "", false, false, "unknown command 'frobnicate'"},
       {{"help", "pack", "unpack"}, C::Help, "", "", "", false, false, "one argument too many: 'unpack'"},
       {{"--help", "pack"}, C::Help, "", "", "", false, false, "one argument too many: 'pack'"},

@@ -128,6 +128,82 @@ TEST_F(CheckReportTest, DescriptionFileProblemsAreReportedAndDetectionRefused) {
   EXPECT_TRUE(DescriptionProblems(Upgrade, "2.1.0").empty());
 }
 
+TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
+  struct Case {
+    const char* requested;
+    const char* installed;
+    const char* order;  // the row's order column
+    const char* note;   // the decision's reason, or nothing
+  };
+  const Case cases[] = {
+      {"2.1", "1.0.0", "newer, by 3 fields against 2: the numbers were not compared",
+       "; the result comes from the number of fields, not from the numbers: the installed 1.0.0 "
+       "has 3 fields, the requested 2.1 has 2, and Quillmore.exe counts the version with more "
+       "fields as newer"},
+      {"2.1.0.7", "3.0.0", "older, by 3 fields against 4: the numbers were not compared",
+       "; the result comes from the number of fields, not from the numbers: the installed 3.0.0 "
+       "has 3 fields, the requested 2.1.0.7 has 4, and Quillmore.exe counts the version with "
+       "more fields as newer"},
+      {"2.1.0", "3.0.0", "newer", ""},
+      {"2.1.0", "1.0.0", "older", ""},
+  };
+  for (const Case& c : cases) {
+    testing_support::ResetPlatform();
+    AddInstalledProduct(Upgrade, Older, c.installed);
+    const CheckFindings findings = Find(Upgrade, c.requested);
+    const std::string report = CheckReportText(findings);
+    const std::string row = "  " + std::string(OlderGuid) + "  " + c.installed + "    " + c.order +
+                            "\r\n";
+    EXPECT_NE(report.find(row), std::string::npos) << report;
+    const char* decision = findings.result == NewerFound ? "skip, a newer version is installed"
+                                                         : "install";
+    EXPECT_NE(report.find("\r\nDecision: " + std::string(decision) + c.note + ".\r\n"),
+              std::string::npos)
+        << report;
+    // --detect answers as the program decides, with the reason on standard error.
+    const DetectAnswer answer = DetectAnswerOf(findings);
+    EXPECT_EQ(answer.exitCode, 0);
+    EXPECT_EQ(answer.output.empty(), findings.result == NoneOrOlder) << answer.output;
+    EXPECT_EQ(answer.warning, *c.note == '\0' ? std::string()
+                                             : "warning: C:\\pkg\\Quillmore.xml: " +
+                                                   std::string(c.note + 2) + ".");
+  }
+  // Behind a newer product decided by its numbers, an older one by its fields changes nothing.
+  testing_support::ResetPlatform();
+  AddInstalledProduct(Upgrade, Older, "1.0");
+  AddInstalledProduct(Upgrade, Newer, "3.0.0");
+  EXPECT_EQ(FieldCountNote(Find()), "");
+}
+
+TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
+  // The GUID's digits without dashes: 6B1E3C2A94D74F058A213C5D7E9F0B14, installed under
+  // its packed code.
+  AddInstalledProduct(Upgrade, Same, "2.1.0");
+  const CheckFindings unpacked = Find("6B1E3C2A94D74F058A213C5D7E9F0B14");
+  EXPECT_EQ(unpacked.packedFormWithKey, Upgrade);
+  const std::string problem =
+      "The upgrade code 6B1E3C2A94D74F058A213C5D7E9F0B14 has no key, but its digits read as a "
+      "GUID without dashes and packed do: it was not packed, so no product is ever found; write "
+      "A2C3E1B67D4950F4A812C3D5E7F9B041 instead.";
+  const std::string report = CheckReportText(unpacked);
+  EXPECT_NE(report.find("\r\nProblem: " + problem + "\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  none: the key does not exist\r\n"), std::string::npos) << report;
+  const DetectAnswer answer = DetectAnswerOf(unpacked);
+  EXPECT_EQ(answer.exitCode, 0);
+  EXPECT_EQ(answer.output, "");
+  EXPECT_EQ(answer.warning, "warning: C:\\pkg\\Quillmore.xml: " + problem);
+  // A packed code whose digits pack to no key is only missing.
+  EXPECT_EQ(Find("A2C3E1B67D4950F4A812C3D5E7F9B042").packedFormWithKey, "");
+
+  // An empty code is looked up nowhere, though the parent key holds upgrade codes.
+  const std::string empty = CheckReportText(Find(""));
+  EXPECT_NE(empty.find("Installed products, from HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\:\r\n"
+                       "  none: without an upgrade code no key is looked up\r\n"),
+            std::string::npos)
+      << empty;
+  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 4);
+}
+
 TEST_F(CheckReportTest, RegistryFailures) {
   struct Case {
     standin::Call call;

@@ -29,6 +29,8 @@ ToolRun RunTool(const std::vector<std::string>& utf8Arguments) {
   ToolRun run{0, {}};
   if (!parsed.usageError.empty() || parsed.command == ToolCommand::Help)
     run.exitCode = RunHelp(parsed, run.out);
+  else if (parsed.command == ToolCommand::Version)
+    run.exitCode = RunVersion(run.out);
   else if (parsed.command == ToolCommand::Pack)
     run.exitCode = RunPack(parsed, run.out);
   else if (parsed.command == ToolCommand::Unpack)
@@ -78,7 +80,7 @@ TEST_F(ToolCommandsTest, PackAndUnpack) {
   run = RunTool({"unpack", "1D8F5A3C2B7E09C4Ä8B6C5D4E3F2A1B0"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.errors,
-            "QuillmoreTool unpack: '1D8F5A3C2B7E09C4\xC4" "8B6C5D4E3F2A1B0' is no packed code: it "
+            "QuillmoreTool unpack: '1D8F5A3C2B7E09C4\xC3\x84" "8B6C5D4E3F2A1B0' is no packed code: it "
             "has a character outside ASCII at character 17.\r\n");
 }
 
@@ -107,6 +109,13 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
   run = RunTool({});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out.errors, "QuillmoreTool: no command given\r\n" + ToolHelpText());
+  run = RunTool({"install", "product.msi"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out.errors, "QuillmoreTool: unknown command 'install'; QuillmoreTool.exe help "
+                            "lists the commands.\r\n");
+  run = RunTool({"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.output, "QuillmoreTool 1.0.0\r\n");
 }
 
 TEST_F(ToolCommandsTest, CheckReadsTheFileBesideTheToolByDefault) {
