@@ -63,6 +63,7 @@ void Reset() {
   ResetMisc();
   ResetText();
   ResetSync();
+  ResetSecurity();
 }
 
 }  // namespace standin

@@ -23,6 +23,8 @@ using HANDLE = void*;
 using HMODULE = void*;
 using HWND = void*;
 
+inline constexpr LONG ERROR_SUCCESS = 0;
+
 #define WINAPI
 #ifndef TRUE
 #define TRUE 1

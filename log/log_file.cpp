@@ -1,0 +1,102 @@
+#include "log_file.h"
+
+#include <vector>
+
+#include "../platform/bitness.h"
+#include "../platform/file.h"
+#include "../platform/process.h"
+#include "../platform/security.h"
+
+namespace {
+
+constexpr wchar_t SystemSid[] = L"S-1-5-18";
+constexpr wchar_t AdministratorsSid[] = L"S-1-5-32-544";
+
+// The SID of the token's user as text; empty when it cannot be read.
+std::wstring UserSidOf(HANDLE token) {
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  if (size < sizeof(TOKEN_USER)) return L"";
+  std::vector<TOKEN_USER> user(size / sizeof(TOKEN_USER) + 1);
+  LPWSTR text = nullptr;
+  if (!GetTokenInformation(token, TokenUser, user.data(),
+                           static_cast<DWORD>(user.size() * sizeof(TOKEN_USER)), &size) ||
+      !ConvertSidToStringSidW(user[0].User.Sid, &text))
+    return L"";
+  std::wstring sid = text;
+  LocalFree(text);
+  return sid;
+}
+
+// Writing to a file of another account's would hand it every later run's command line.
+bool OwnedByTrustedAccount(HANDLE file, const LogAccount& account) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                      nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  LPWSTR text = nullptr;
+  bool trusted = false;
+  if (ConvertSidToStringSidW(owner, &text)) {
+    const std::wstring sid = text;
+    trusted = sid == account.sid || sid == SystemSid || sid == AdministratorsSid;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return trusted;
+}
+
+}  // namespace
+
+bool FindLogAccount(LogAccount& account) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool elevationRead =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
+  account.sid = UserSidOf(token);
+  CloseHandle(token);
+  // An elevated token is an administrator's with UAC, or any administrator's without it.
+  account.guarded = elevation.TokenIsElevated != 0 || account.sid == SystemSid;
+  return elevationRead && !account.sid.empty();
+}
+
+std::wstring NewLogSecurity(const LogAccount& account) {
+  // Protected: nothing inherited from the folder, whoever may read that.
+  std::wstring text = std::wstring(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)");
+  if (account.sid != SystemSid) text += L"(A;;FA;;;" + account.sid + L")";
+  return text;
+}
+
+HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileIdentity& identity) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+  if (account.guarded &&
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          NewLogSecurity(account).c_str(), SDDL_REVISION_1, &attributes.lpSecurityDescriptor,
+          nullptr))
+    return INVALID_HANDLE_VALUE;
+  // A guarded run opens a link at the log's name itself, not what it points to, and checks
+  // the handle it got: nothing can be swapped in between the check and the writing.
+  const HANDLE file = CreateFileW(
+      path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | (account.guarded ? READ_CONTROL : 0),
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      account.guarded ? &attributes : nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | (account.guarded ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+  if (attributes.lpSecurityDescriptor != nullptr) LocalFree(attributes.lpSecurityDescriptor);
+  if (file == INVALID_HANDLE_VALUE) return file;
+
+  BY_HANDLE_FILE_INFORMATION information{};
+  identity = LogFileIdentity{};
+  if (GetFileInformationByHandle(file, &information)) {
+    identity = {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                information.nFileIndexLow};
+  }
+  const bool usable =
+      !account.guarded ||
+      (identity.known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+       information.nNumberOfLinks == 1 && OwnedByTrustedAccount(file, account));
+  if (usable) return file;
+  CloseHandle(file);
+  return INVALID_HANDLE_VALUE;
+}
