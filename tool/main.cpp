@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../app/system_dlls.h"
 #include "../platform/streams.h"
 #include "commands.h"
 #include "exit_codes.h"
@@ -30,6 +31,7 @@ int RunCommand(const ToolArguments& arguments, ToolOutput& out) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  LoadDllsFromSystemDirectoryOnly();
   // The description file goes to standard output byte for byte, CR LF included.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
