@@ -17,6 +17,7 @@ std::wstring UserSidOf(HANDLE token) {
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   if (size < sizeof(TOKEN_USER)) return L"";
+  // Elements of TOKEN_USER, for its alignment; the SID follows the first.
   std::vector<TOKEN_USER> user(size / sizeof(TOKEN_USER) + 1);
   LPWSTR text = nullptr;
   if (!GetTokenInformation(token, TokenUser, user.data(),
@@ -46,6 +47,15 @@ bool OwnedByTrustedAccount(HANDLE file, const LogAccount& account) {
   return trusted;
 }
 
+// The security descriptor, in text form, of a log file that a guarded run creates: full
+// control for SYSTEM, Administrators and the running account, protected, so nothing is
+// inherited from the folder, whoever may read that.
+std::wstring NewLogSecurity(const LogAccount& account) {
+  std::wstring text = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+  if (account.sid != SystemSid) text += L"(A;;FA;;;" + account.sid + L")";
+  return text;
+}
+
 }  // namespace
 
 bool FindLogAccount(LogAccount& account) {
@@ -60,13 +70,6 @@ bool FindLogAccount(LogAccount& account) {
   // An elevated token is an administrator's with UAC, or any administrator's without it.
   account.guarded = elevation.TokenIsElevated != 0 || account.sid == SystemSid;
   return elevationRead && !account.sid.empty();
-}
-
-std::wstring NewLogSecurity(const LogAccount& account) {
-  // Protected: nothing inherited from the folder, whoever may read that.
-  std::wstring text = std::wstring(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)");
-  if (account.sid != SystemSid) text += L"(A;;FA;;;" + account.sid + L")";
-  return text;
 }
 
 HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileIdentity& identity) {

@@ -28,6 +28,3 @@ struct LogFileIdentity {
 // several hard links of a file) or a file that another account owns. A file that a guarded
 // run creates is readable by SYSTEM, Administrators and the running account alone.
 HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileIdentity& identity);
-
-// The security descriptor, in text form, of a log file that a guarded run creates.
-std::wstring NewLogSecurity(const LogAccount& account);
