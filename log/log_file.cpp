@@ -1,7 +1,5 @@
 #include "log_file.h"
 
-#include <vector>
-
 #include "../platform/bitness.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
@@ -12,21 +10,25 @@ namespace {
 constexpr wchar_t SystemSid[] = L"S-1-5-18";
 constexpr wchar_t AdministratorsSid[] = L"S-1-5-32-544";
 
+// A SID as text; empty when it cannot be converted.
+std::wstring TextOf(PSID sid) {
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return L"";
+  std::wstring converted = text;
+  LocalFree(text);
+  return converted;
+}
+
 // The SID of the token's user as text; empty when it cannot be read.
 std::wstring UserSidOf(HANDLE token) {
+  // Room for the largest SID (68 bytes) after the structure, and to spare.
+  union {
+    TOKEN_USER user;
+    BYTE bytes[sizeof(TOKEN_USER) + 256];
+  } buffer;
   DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  if (size < sizeof(TOKEN_USER)) return L"";
-  // Elements of TOKEN_USER, for its alignment; the SID follows the first.
-  std::vector<TOKEN_USER> user(size / sizeof(TOKEN_USER) + 1);
-  LPWSTR text = nullptr;
-  if (!GetTokenInformation(token, TokenUser, user.data(),
-                           static_cast<DWORD>(user.size() * sizeof(TOKEN_USER)), &size) ||
-      !ConvertSidToStringSidW(user[0].User.Sid, &text))
-    return L"";
-  std::wstring sid = text;
-  LocalFree(text);
-  return sid;
+  if (!GetTokenInformation(token, TokenUser, &buffer, sizeof buffer, &size)) return L"";
+  return TextOf(buffer.user.User.Sid);
 }
 
 // Writing to a file of another account's would hand it every later run's command line.
@@ -36,15 +38,9 @@ bool OwnedByTrustedAccount(HANDLE file, const LogAccount& account) {
   if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                       nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
-  LPWSTR text = nullptr;
-  bool trusted = false;
-  if (ConvertSidToStringSidW(owner, &text)) {
-    const std::wstring sid = text;
-    trusted = sid == account.sid || sid == SystemSid || sid == AdministratorsSid;
-    LocalFree(text);
-  }
+  const std::wstring sid = TextOf(owner);
   LocalFree(descriptor);
-  return trusted;
+  return !sid.empty() && (sid == account.sid || sid == SystemSid || sid == AdministratorsSid);
 }
 
 // The security descriptor, in text form, of a log file that a guarded run creates: full
@@ -52,7 +48,7 @@ bool OwnedByTrustedAccount(HANDLE file, const LogAccount& account) {
 // inherited from the folder, whoever may read that.
 std::wstring NewLogSecurity(const LogAccount& account) {
   std::wstring text = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
-  if (account.sid != SystemSid) text += L"(A;;FA;;;" + account.sid + L")";
+  if (account.sid != SystemSid) text.append(L"(A;;FA;;;").append(account.sid).append(L")");
   return text;
 }
 

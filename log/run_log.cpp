@@ -49,41 +49,43 @@ std::string TwoDigits(WORD value) {
 // over each other's line. The lock belongs to the file, found when the run first opens it
 // by that path, so every spelling of its path takes the same one. A null lock is none; the
 // line is appended all the same.
-HANDLE TakeLogLock(const std::wstring& path, const LogFileIdentity& identity) {
-  if (path != runLog.path) {
-    runLog.CloseLock();
-    runLog.path = path;
-    runLog.identity = identity;
-    runLog.lockGivenUp = false;
+HANDLE TakeLogLock(RunLog& log, const std::wstring& path, const LogFileIdentity& identity) {
+  if (path != log.path) {
+    log.CloseLock();
+    log.path = path;
+    log.identity = identity;
+    log.lockGivenUp = false;
   }
-  if (runLog.lockGivenUp || !runLog.identity.known) return nullptr;
-  if (runLog.lock == nullptr)
-    runLog.lock = CreateMutexW(nullptr, FALSE, LogLockNameOf(runLog.identity).c_str());
-  if (runLog.lock == nullptr) return nullptr;
-  const DWORD waited = WaitForSingleObject(runLog.lock, LogLockTimeout);
+  if (log.lockGivenUp || !log.identity.known) return nullptr;
+  if (log.lock == nullptr)
+    log.lock = CreateMutexW(nullptr, FALSE, LogLockNameOf(log.identity).c_str());
+  if (log.lock == nullptr) return nullptr;
+  const DWORD waited = WaitForSingleObject(log.lock, LogLockTimeout);
   // Abandoned: its holder ended while appending a line (the lock is released after each).
   // That line went in with one write, so it is whole or missing, unless the write was cut
   // short (a full disk, a share gone): then ours goes on at its end, not on a line of its own.
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return runLog.lock;
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return log.lock;
   if (waited == WAIT_TIMEOUT)
-    runLog.lockGivenUp = true;
+    log.lockGivenUp = true;
   else
-    runLog.CloseLock();  // a handle that cannot be waited for is replaced at the next line
+    log.CloseLock();  // a handle that cannot be waited for is replaced at the next line
   return nullptr;
 }
 
 // Opened and closed for every line: each line is on disk at once, and a log folder that
-// vanishes ends the run at the next line.
-bool AppendToLog(const std::wstring& path, const std::string& record) {
+// vanishes ends the run at the next line. Not inlined: the log's fields addressed from one
+// register, not each by its address, spare the 32-bit program a relocation for every use.
+[[gnu::noipa]] bool AppendToLog(RunLog& log, const std::wstring& path,
+                                   const std::string& record) {
   if (path.empty()) return false;
-  if (!runLog.accountKnown) {
-    if (!FindLogAccount(runLog.account)) return false;
-    runLog.accountKnown = true;
+  if (!log.accountKnown) {
+    if (!FindLogAccount(log.account)) return false;
+    log.accountKnown = true;
   }
   LogFileIdentity identity;
-  const HANDLE file = OpenLogFile(path, runLog.account, identity);
+  const HANDLE file = OpenLogFile(path, log.account, identity);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const HANDLE lock = TakeLogLock(path, identity);
+  const HANDLE lock = TakeLogLock(log, path, identity);
   // A line the disk refuses has no other place to go, and ending the run for it would
   // cost the installation itself; the next line's open shows a log that is really gone.
   DWORD written = 0;
@@ -102,10 +104,7 @@ void AppendHex(std::wstring& text, DWORD value) {
 void CloseRunLog() {
   runLog.CloseLock();
   runLog.accountKnown = false;
-  runLog.account = LogAccount{};
-  runLog.path.clear();
-  runLog.identity = LogFileIdentity{};
-  runLog.lockGivenUp = false;
+  runLog.path.clear();  // the next line's log is taken as new
 }
 
 std::string TimeStampOf(const SYSTEMTIME& time) {
@@ -136,5 +135,5 @@ void WriteLogLine(const std::wstring& path, const std::string& message) {
     if (c == '\n') record += '\r';
     record += c;
   }
-  if (!AppendToLog(path, record)) std::exit(1);
+  if (!AppendToLog(runLog, path, record)) std::exit(1);
 }

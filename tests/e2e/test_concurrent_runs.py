@@ -10,7 +10,7 @@ from harness import (BITNESS_LINE, MISSING_FILE_LINE, OPENING_BANNER, QuillmoreT
 BURSTS = 8
 
 
-class ConcurrentRunsTest(QuillmoreTestCase):
+class SharedLogTestCase(QuillmoreTestCase):
     maxDiff = None
 
     def assertBurstsKeepEveryLineWhole(self, runs, spellings_of):
@@ -37,21 +37,11 @@ class ConcurrentRunsTest(QuillmoreTestCase):
                     burst, dict(expected - found), dict(found - expected)))
         self.assertEqual(damaged, [], "%d of %d bursts of %d runs" % (len(damaged), BURSTS, runs))
 
+
+class ConcurrentRunsTest(SharedLogTestCase):
+
     def test_runs_started_at_once_keep_every_line_of_the_shared_log_whole(self):
         self.assertBurstsKeepEveryLineWhole(40, lambda temp: [windows_path(temp)])
-
-    def test_runs_naming_one_log_in_different_spellings_keep_every_line_whole(self):
-        # One folder, eight ways to write it: the runs must still take turns.
-        def spellings_of(temp):
-            name = os.path.basename(temp)
-            other_case = name.upper().replace("\u0416", "\u0436")
-            root = windows_path(self.sandbox.root)
-            plain = windows_path(temp)
-            return [plain, plain.replace("\\", "/"), "\\\\?\\" + plain, plain + "\\.",
-                    root + "\\app\\..\\" + name,
-                    root.replace("\\quillmore-e2e\\", "\\.\\quillmore-e2e\\") + "\\" + name,
-                    root + "\\" + other_case, root.lower() + "\\" + other_case + "\\"]
-        self.assertBurstsKeepEveryLineWhole(64, spellings_of)
 
 
 if __name__ == "__main__":
