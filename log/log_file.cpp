@@ -68,7 +68,7 @@ bool FindLogAccount(LogAccount& account) {
   return elevationRead && !account.sid.empty();
 }
 
-HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileIdentity& identity) {
+HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
   if (account.guarded &&
       !ConvertStringSecurityDescriptorToSecurityDescriptorW(
@@ -83,19 +83,24 @@ HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileI
       account.guarded ? &attributes : nullptr, OPEN_ALWAYS,
       FILE_ATTRIBUTE_NORMAL | (account.guarded ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (attributes.lpSecurityDescriptor != nullptr) LocalFree(attributes.lpSecurityDescriptor);
-  if (file == INVALID_HANDLE_VALUE) return file;
+  if (file == INVALID_HANDLE_VALUE || !account.guarded) return file;
 
-  BY_HANDLE_FILE_INFORMATION information{};
-  identity = LogFileIdentity{};
-  if (GetFileInformationByHandle(file, &information)) {
-    identity = {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                information.nFileIndexLow};
-  }
-  const bool usable =
-      !account.guarded ||
-      (identity.known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-       information.nNumberOfLinks == 1 && OwnedByTrustedAccount(file, account));
-  if (usable) return file;
+  // Not GetFileInformationByHandle, which asks for the volume as well: under Wine that costs
+  // a millisecond a line.
+  FILE_STANDARD_INFO standard{};
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) &&
+      GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
+      standard.NumberOfLinks == 1 && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+      OwnedByTrustedAccount(file, account))
+    return file;
   CloseHandle(file);
   return INVALID_HANDLE_VALUE;
+}
+
+LogFileIdentity IdentityOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information)) return LogFileIdentity{};
+  return {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
+          information.nFileIndexLow};
 }

@@ -23,8 +23,11 @@ struct LogFileIdentity {
   DWORD fileIndexLow = 0;
 };
 
-// The log opened to append to and its identity, or INVALID_HANDLE_VALUE when it cannot be
-// opened or, in a guarded run, must not be written: a link (a reparse point, or one of
-// several hard links of a file) or a file that another account owns. A file that a guarded
-// run creates is readable by SYSTEM, Administrators and the running account alone.
-HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileIdentity& identity);
+// The log opened to append to, or INVALID_HANDLE_VALUE when it cannot be opened or, in a
+// guarded run, must not be written: a link (a reparse point, or one of several hard links of
+// a file) or a file that another account owns. A file that a guarded run creates is readable
+// by SYSTEM, Administrators and the running account alone.
+HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account);
+
+// The file that an open handle is open on; not known when the system cannot tell.
+LogFileIdentity IdentityOf(HANDLE file);

@@ -49,11 +49,11 @@ std::string TwoDigits(WORD value) {
 // over each other's line. The lock belongs to the file, found when the run first opens it
 // by that path, so every spelling of its path takes the same one. A null lock is none; the
 // line is appended all the same.
-HANDLE TakeLogLock(RunLog& log, const std::wstring& path, const LogFileIdentity& identity) {
+HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
   if (path != log.path) {
     log.CloseLock();
     log.path = path;
-    log.identity = identity;
+    log.identity = IdentityOf(file);
     log.lockGivenUp = false;
   }
   if (log.lockGivenUp || !log.identity.known) return nullptr;
@@ -82,10 +82,9 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, const LogFileIdentity&
     if (!FindLogAccount(log.account)) return false;
     log.accountKnown = true;
   }
-  LogFileIdentity identity;
-  const HANDLE file = OpenLogFile(path, log.account, identity);
+  const HANDLE file = OpenLogFile(path, log.account);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const HANDLE lock = TakeLogLock(log, path, identity);
+  const HANDLE lock = TakeLogLock(log, path, file);
   // A line the disk refuses has no other place to go, and ending the run for it would
   // cost the installation itself; the next line's open shows a log that is really gone.
   DWORD written = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // Files: existence (GetFileAttributesW), the description file opened by the C runtime
-// (_wfopen), the run log appended to (CreateFileW, WriteFile) and identified
-// (GetFileInformationByHandle); the ANSI code page's multibyte character search (_mbschr,
-// _mbsrchr).
+// (_wfopen), the run log appended to (CreateFileW, WriteFile), identified
+// (GetFileInformationByHandle) and checked (GetFileInformationByHandleEx); the ANSI code
+// page's multibyte character search (_mbschr, _mbsrchr).
 #include "types.h"
 #ifdef _WIN32
 #include <mbstring.h>

@@ -101,26 +101,61 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
   return standin::OpenHandle(file);
 }
 
-BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+namespace {
+
+// The host's status of the file behind a handle opened to read its attributes, or false with
+// the last error set.
+bool StatusOf(HANDLE file, struct stat& status) {
   standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
-  struct stat status;
-  if (object == nullptr || information == nullptr) {
+  if (object == nullptr) {
     standin::SetLastError(6);
-    return FALSE;
+    return false;
   }
   if ((object->access & FILE_READ_ATTRIBUTES) == 0 || fstat(object->descriptor, &status) != 0) {
     standin::SetLastError(5);
-    return FALSE;
+    return false;
   }
+  return true;
+}
+
+DWORD AttributesOf(const struct stat& status) {
+  return S_ISLNK(status.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+}
+
+}  // namespace
+
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  struct stat status;
+  if (information == nullptr || !StatusOf(file, status)) return FALSE;
   *information = BY_HANDLE_FILE_INFORMATION{};
-  information->dwFileAttributes =
-      S_ISLNK(status.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  information->dwFileAttributes = AttributesOf(status);
   information->dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev);
   information->nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.st_size) >> 32);
   information->nFileSizeLow = static_cast<DWORD>(status.st_size);
   information->nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
   information->nFileIndexHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.st_ino) >> 32);
   information->nFileIndexLow = static_cast<DWORD>(status.st_ino);
+  return TRUE;
+}
+
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
+                                  DWORD size) {
+  const bool standard = kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO);
+  if (information == nullptr ||
+      (!standard && (kind != FileAttributeTagInfo || size != sizeof(FILE_ATTRIBUTE_TAG_INFO)))) {
+    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only the links or attributes\n");
+    std::abort();
+  }
+  struct stat status;
+  if (!StatusOf(file, status)) return FALSE;
+  if (standard) {
+    auto* answer = static_cast<FILE_STANDARD_INFO*>(information);
+    *answer = FILE_STANDARD_INFO{};
+    answer->EndOfFile.QuadPart = status.st_size;
+    answer->NumberOfLinks = static_cast<DWORD>(status.st_nlink);
+  } else {
+    *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = {AttributesOf(status), 0};
+  }
   return TRUE;
 }
 

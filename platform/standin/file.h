@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 #include "types.h"
@@ -28,6 +29,19 @@ struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 };
+struct LARGE_INTEGER {
+  std::int64_t QuadPart;
+};
+enum FILE_INFO_BY_HANDLE_CLASS { FileStandardInfo = 1, FileAttributeTagInfo = 9 };
+struct FILE_STANDARD_INFO {
+  LARGE_INTEGER AllocationSize, EndOfFile;
+  DWORD NumberOfLinks;
+  BOOLEAN DeletePending, Directory;
+};
+struct FILE_ATTRIBUTE_TAG_INFO {
+  DWORD FileAttributes;
+  DWORD ReparseTag;
+};
 struct BY_HANDLE_FILE_INFORMATION {
   DWORD dwFileAttributes;
   FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
@@ -48,6 +62,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Volume serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+// Only the link count (FileStandardInfo) and the attributes (FileAttributeTagInfo).
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
+                                  DWORD size);
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* overlapped);
 
 unsigned char* _mbschr(const unsigned char* text, unsigned int character);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 using BYTE = std::uint8_t;
+using BOOLEAN = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
