@@ -66,7 +66,6 @@ int RunQuillmore(int argc, wchar_t** argv, const std::wstring& commandLine) {
   const std::wstring descriptionFilePath = DescriptionFileBeside(programPath);
   if (programPath.empty() || !FileExists(descriptionFilePath)) {
     WriteLogLine(LogFilePath, "No XML-file found. Application will be terminated with ExitCode 2.");
-    CloseLogLock();
     return 2;
   }
   const std::string upgradeCode =
@@ -91,7 +90,6 @@ int RunQuillmore(int argc, wchar_t** argv, const std::wstring& commandLine) {
   }
   WriteLogLine(LogFilePath,
                "=========== Logging finished - Application Quillmore ===========\n\n");
-  CloseLogLock();
   // All 32 bits of the installer's code reach the process exit code.
   return static_cast<int>(exitCode);
 }

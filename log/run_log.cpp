@@ -1,6 +1,5 @@
 #include "run_log.h"
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "../platform/file.h"
@@ -14,74 +13,97 @@ namespace {
 // Lines take milliseconds to append; a run that waits this long for another has met a
 // holder that is stuck, and writes to that log without the lock from then on.
 constexpr DWORD LogLockTimeout = 10000;
-std::wstring logWithLockGivenUp;
+
+// What a run keeps of its log from line to line. The lock stays open: creating the mutex
+// anew for every line would cost about as much again as taking it.
+struct RunLog {
+  bool accountKnown = false;
+  LogAccount account;
+  std::wstring path;  // the log that `identity` and `lock` belong to
+  LogFileIdentity identity;
+  HANDLE lock = nullptr;
+  bool lockGivenUp = false;
+
+  RunLog() = default;
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+  // One object for the whole process, so that also the exits from within a line (an
+  // unopenable log, an unopenable description file) close the lock.
+  ~RunLog() { CloseLock(); }
+
+  void CloseLock() {
+    if (lock != nullptr) CloseHandle(lock);
+    lock = nullptr;
+  }
+};
+
+RunLog runLog;
 
 std::string TwoDigits(WORD value) {
   const int digits = CountDecimalDigits(value);
   return FormatDecimal(value, digits < 2 ? 2 : digits);
 }
 
-// The lock of the log in use stays open from line to line: creating the mutex anew for every
-// line would cost about as much again as taking it.
-std::wstring lockedLogPath;
-HANDLE logLock = nullptr;
-
-HANDLE LockOf(const std::wstring& path) {
-  if (logLock == nullptr || path != lockedLogPath) {
-    CloseLogLock();
-    logLock = CreateMutexW(nullptr, FALSE, LogLockNameOf(path).c_str());
-    lockedLogPath = path;
-  }
-  return logLock;
-}
-
 // Taken before a line is appended: on Windows one write to a file opened for appending lands
 // at its end whole, but Wine reads the size and then writes there, so two runs could write
-// over each other's line. A null lock is none; the line is appended all the same.
-HANDLE TakeLogLock(const std::wstring& path) {
-  if (path == logWithLockGivenUp) return nullptr;
-  const HANDLE lock = LockOf(path);
-  if (lock == nullptr) return nullptr;
-  const DWORD waited = WaitForSingleObject(lock, LogLockTimeout);
-  // An abandoned lock is ours all the same: its holder ended between two lines.
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return lock;
+// over each other's line. The lock belongs to the file, found when the run first opens it
+// by that path, so every spelling of its path takes the same one. A null lock is none; the
+// line is appended all the same.
+HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
+  if (path != log.path) {
+    log.CloseLock();
+    log.path = path;
+    log.identity = IdentityOf(file);
+    log.lockGivenUp = false;
+  }
+  if (log.lockGivenUp || !log.identity.known) return nullptr;
+  if (log.lock == nullptr)
+    log.lock = CreateMutexW(nullptr, FALSE, LogLockNameOf(log.identity).c_str());
+  if (log.lock == nullptr) return nullptr;
+  const DWORD waited = WaitForSingleObject(log.lock, LogLockTimeout);
+  // Abandoned: its holder ended while appending a line (the lock is released after each).
+  // That line went in with one write, so it is whole or missing, unless the write was cut
+  // short (a full disk, a share gone): then ours goes on at its end, not on a line of its own.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return log.lock;
   if (waited == WAIT_TIMEOUT)
-    logWithLockGivenUp = path;
+    log.lockGivenUp = true;
   else
-    CloseLogLock();  // a handle that cannot be waited for is replaced at the next line
+    log.CloseLock();  // a handle that cannot be waited for is replaced at the next line
   return nullptr;
 }
 
-void ReleaseLogLock(HANDLE lock) {
+// Opened and closed for every line: each line is on disk at once, and a log folder that
+// vanishes ends the run at the next line. Not inlined: the log's fields addressed from one
+// register, not each by its address, spare the 32-bit program a relocation for every use.
+[[gnu::noipa]] bool AppendToLog(RunLog& log, const std::wstring& path,
+                                   const std::string& record) {
+  if (path.empty()) return false;
+  if (!log.accountKnown) {
+    if (!FindLogAccount(log.account)) return false;
+    log.accountKnown = true;
+  }
+  const HANDLE file = OpenLogFile(path, log.account);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const HANDLE lock = TakeLogLock(log, path, file);
+  // A line the disk refuses has no other place to go, and ending the run for it would
+  // cost the installation itself; the next line's open shows a log that is really gone.
+  DWORD written = 0;
+  WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
   if (lock != nullptr) ReleaseMutex(lock);
+  CloseHandle(file);
+  return true;
 }
 
-// Opened and closed for every line: each line is on disk at once, and a log folder that
-// vanishes ends the run at the next line.
-bool AppendToLog(const std::wstring& path, const std::string& record) {
-  if (path.empty()) return false;
-  const HANDLE lock = TakeLogLock(path);
-  const HANDLE file =
-      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const bool opened = file != INVALID_HANDLE_VALUE;
-  if (opened) {
-    // A line the disk refuses has no other place to go, and ending the run for it would
-    // cost the installation itself; the next line's open shows a log that is really gone.
-    DWORD written = 0;
-    WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
-    CloseHandle(file);
-  }
-  ReleaseLogLock(lock);
-  return opened;
+void AppendHex(std::wstring& text, DWORD value) {
+  for (int shift = 28; shift >= 0; shift -= 4) text += L"0123456789ABCDEF"[(value >> shift) & 0xF];
 }
 
 }  // namespace
 
-void CloseLogLock() {
-  if (logLock != nullptr) CloseHandle(logLock);
-  logLock = nullptr;
-  lockedLogPath.clear();
+void CloseRunLog() {
+  runLog.CloseLock();
+  runLog.accountKnown = false;
+  runLog.path.clear();  // the next line's log is taken as new
 }
 
 std::string TimeStampOf(const SYSTEMTIME& time) {
@@ -90,22 +112,13 @@ std::string TimeStampOf(const SYSTEMTIME& time) {
          TwoDigits(time.wMinute) + ":" + TwoDigits(time.wSecond) + "] ";
 }
 
-std::wstring LogLockNameOf(const std::wstring& path) {
-  // A mutex name holds no backslash, and the same log may be named in any letter case or with
-  // a doubled backslash (a TEMP that ends in one): so the name carries a hash of the path with
-  // its ASCII letters folded and backslashes after the first two not repeated. Runs on one
-  // machine share it across sessions.
-  std::uint64_t hash = 0xCBF29CE484222325u;
-  for (size_t at = 0; at < path.size(); ++at) {
-    const wchar_t unit = path[at];
-    if (unit == L'\\' && at > 1 && path[at - 1] == L'\\') continue;
-    const auto folded = static_cast<std::uint64_t>(
-        unit >= L'a' && unit <= L'z' ? unit - (L'a' - L'A') : unit) & 0xFFFF;
-    hash = (hash ^ folded) * 0x100000001B3u;
-  }
+std::wstring LogLockNameOf(const LogFileIdentity& identity) {
+  // Runs on one machine share it across sessions.
   std::wstring name = L"Global\\Quillmore.log.";
-  for (int shift = 60; shift >= 0; shift -= 4)
-    name += L"0123456789ABCDEF"[(hash >> shift) & 0xF];
+  AppendHex(name, identity.volumeSerialNumber);
+  name += L'.';
+  AppendHex(name, identity.fileIndexHigh);
+  AppendHex(name, identity.fileIndexLow);
   return name;
 }
 
@@ -121,5 +134,5 @@ void WriteLogLine(const std::wstring& path, const std::string& message) {
     if (c == '\n') record += '\r';
     record += c;
   }
-  if (!AppendToLog(path, record)) std::exit(1);
+  if (!AppendToLog(runLog, path, record)) std::exit(1);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "../platform/clock.h"
+#include "log_file.h"
 
 // Full path of the run log; every line goes to the file it names at the time of writing.
 extern std::wstring LogFilePath;
@@ -12,13 +13,13 @@ inline constexpr wchar_t LogFileName[] = L"\\Quillmore.log";
 std::string TimeStampOf(const SYSTEMTIME& time);
 
 // Appends one time-stamped line; `message` is text in the ANSI code page already (see
-// AnsiTextOf). Ends the process with exit code 1 when the file cannot be opened, since the
-// program has no other place to report anything.
+// AnsiTextOf). Ends the process with exit code 1 when the file cannot be opened, or must not
+// be written (see OpenLogFile), since the program has no other place to report anything.
 void WriteLogLine(const std::wstring& path, const std::string& message);
 
-// Closes the lock that the run log's lines are appended under, kept open from line to line;
-// for the end of a run.
-void CloseLogLock();
+// Forgets what the run knows of its log from line to line: who runs, the file, its lock. The
+// process does so by itself on every way out; tests, between runs.
+void CloseRunLog();
 
-// The name of the mutex that serialises the appends of all runs to the log at `path`.
-std::wstring LogLockNameOf(const std::wstring& path);
+// The name of the mutex that serialises the appends of all runs to that file.
+std::wstring LogLockNameOf(const LogFileIdentity& identity);

@@ -1,7 +1,8 @@
 #pragma once
 // Files: existence (GetFileAttributesW), full paths (GetFullPathNameW), the description file
-// opened by the C runtime (_wfopen), the run log appended to (CreateFileW, WriteFile); the
-// ANSI code page's multibyte character search (_mbschr, _mbsrchr).
+// opened by the C runtime (_wfopen), the run log appended to (CreateFileW, WriteFile),
+// identified (GetFileInformationByHandle) and checked (GetFileInformationByHandleEx); the ANSI
+// code page's multibyte character search (_mbschr, _mbsrchr).
 #include "types.h"
 #ifdef _WIN32
 #include <mbstring.h>

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../app/system_dlls.h"
 #include "../log/ansi_text.h"
 #include "../platform/console.h"
 #include "../platform/streams.h"
@@ -58,6 +59,7 @@ int RunCommand(const ToolArguments& arguments, ToolOutput& out) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  LoadDllsFromSystemDirectoryOnly();
   // The description file goes to standard output byte for byte, CR LF included.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

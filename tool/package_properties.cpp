@@ -9,31 +9,63 @@ namespace {
 
 constexpr wchar_t PropertyQuery[] = L"SELECT `Property`, `Value` FROM `Property`";
 
+// The installer's functions, from the msi.dll of the system directory: not imported, since
+// the loader would look for an imported msi.dll in the tool's own folder first.
+struct Msi {
+  decltype(&::MsiOpenDatabaseW) MsiOpenDatabaseW;
+  decltype(&::MsiDatabaseOpenViewW) MsiDatabaseOpenViewW;
+  decltype(&::MsiViewExecute) MsiViewExecute;
+  decltype(&::MsiViewFetch) MsiViewFetch;
+  decltype(&::MsiRecordGetStringW) MsiRecordGetStringW;
+  decltype(&::MsiCloseHandle) MsiCloseHandle;
+};
+
+template <typename Function>
+bool Find(HMODULE library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  return function != nullptr;
+}
+
+// The loaded msi.dll, or null; `msi` filled when it is not null.
+HMODULE LoadMsi(Msi& msi) {
+  const HMODULE library = LoadLibraryExW(L"msi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library == nullptr) return nullptr;
+  if (Find(library, "MsiOpenDatabaseW", msi.MsiOpenDatabaseW) &&
+      Find(library, "MsiDatabaseOpenViewW", msi.MsiDatabaseOpenViewW) &&
+      Find(library, "MsiViewExecute", msi.MsiViewExecute) &&
+      Find(library, "MsiViewFetch", msi.MsiViewFetch) &&
+      Find(library, "MsiRecordGetStringW", msi.MsiRecordGetStringW) &&
+      Find(library, "MsiCloseHandle", msi.MsiCloseHandle))
+    return library;
+  FreeLibrary(library);
+  return nullptr;
+}
+
 // A field of a fetched record; false when it cannot be read.
-bool FieldText(MSIHANDLE record, UINT field, std::wstring& text) {
+bool FieldText(const Msi& msi, MSIHANDLE record, UINT field, std::wstring& text) {
   DWORD length = 0;
   wchar_t none[1] = {L'\0'};
-  UINT status = MsiRecordGetStringW(record, field, none, &length);
+  UINT status = msi.MsiRecordGetStringW(record, field, none, &length);
   if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) return false;
   std::vector<wchar_t> buffer(length + 1, L'\0');
   length = static_cast<DWORD>(buffer.size());
-  status = MsiRecordGetStringW(record, field, buffer.data(), &length);
+  status = msi.MsiRecordGetStringW(record, field, buffer.data(), &length);
   if (status != ERROR_SUCCESS) return false;
   text.assign(buffer.data(), length);
   return true;
 }
 
-std::string ReadProperties(MSIHANDLE view, PackageProperties& properties) {
+std::string ReadProperties(const Msi& msi, MSIHANDLE view, PackageProperties& properties) {
   for (;;) {
     MSIHANDLE record = 0;
-    const UINT status = MsiViewFetch(view, &record);
+    const UINT status = msi.MsiViewFetch(view, &record);
     if (status == ERROR_NO_MORE_ITEMS) return "";
     if (status != ERROR_SUCCESS)
       return "its Property table could not be read, " + ErrorText(status);
     std::wstring name;
     std::wstring value;
-    const bool read = FieldText(record, 1, name) && FieldText(record, 2, value);
-    MsiCloseHandle(record);
+    const bool read = FieldText(msi, record, 1, name) && FieldText(msi, record, 2, value);
+    msi.MsiCloseHandle(record);
     if (!read) return "a row of its Property table could not be read";
     if (name == L"UpgradeCode") {
       properties.hasUpgradeCode = true;
@@ -45,27 +77,38 @@ std::string ReadProperties(MSIHANDLE view, PackageProperties& properties) {
   }
 }
 
-}  // namespace
-
-std::string ReadPackageProperties(const std::wstring& path, PackageProperties& properties) {
+std::string ReadPackage(const Msi& msi, const std::wstring& path, PackageProperties& properties) {
   MSIHANDLE database = 0;
-  UINT status = MsiOpenDatabaseW(path.c_str(), MSIDBOPEN_READONLY, &database);
+  UINT status = msi.MsiOpenDatabaseW(path.c_str(), MSIDBOPEN_READONLY, &database);
   if (status != ERROR_SUCCESS)
     return "the Windows Installer cannot open it as a package (" + ErrorText(status) +
            "): it is no installer package, or it is damaged";
   MSIHANDLE view = 0;
-  status = MsiDatabaseOpenViewW(database, PropertyQuery, &view);
+  status = msi.MsiDatabaseOpenViewW(database, PropertyQuery, &view);
   if (status != ERROR_SUCCESS) {
-    MsiCloseHandle(database);
+    msi.MsiCloseHandle(database);
     return "it has no Property table (" + ErrorText(status) + "), so it is no installer package";
   }
   std::string problem;
-  status = MsiViewExecute(view, 0);
+  status = msi.MsiViewExecute(view, 0);
   if (status == ERROR_SUCCESS)
-    problem = ReadProperties(view, properties);
+    problem = ReadProperties(msi, view, properties);
   else
     problem = "its Property table could not be read, " + ErrorText(status);
-  MsiCloseHandle(view);
-  MsiCloseHandle(database);
+  msi.MsiCloseHandle(view);
+  msi.MsiCloseHandle(database);
+  return problem;
+}
+
+}  // namespace
+
+std::string ReadPackageProperties(const std::wstring& path, PackageProperties& properties) {
+  Msi msi;
+  const HMODULE library = LoadMsi(msi);
+  if (library == nullptr)
+    return "the Windows Installer (msi.dll in the system directory) cannot be loaded, " +
+           ErrorText(GetLastError());
+  const std::string problem = ReadPackage(msi, path, properties);
+  FreeLibrary(library);
   return problem;
 }

@@ -26,6 +26,8 @@ enum class Call {
   GetFullPathNameW,
   CreateMutexW,
   WaitForMutex,  // WaitForSingleObject on a mutex
+  GetTokenInformation,
+  GetSecurityInfo,
   Count
 };
 inline constexpr int Forever = -1;
@@ -76,6 +78,17 @@ void SetCurrentDirectoryPath(const std::string& path);
 
 // Named mutexes created, in order.
 const std::vector<std::wstring>& MutexNames();
+
+// Accounts, as SIDs in text form. The process runs as `sid`, its token elevated or not; at
+// first as a standard user. A file's owner is the account whose run created it, or the one
+// set here; a file the test made itself counts as the running account's.
+inline constexpr char SystemSid[] = "S-1-5-18";
+inline constexpr char AdministratorsSid[] = "S-1-5-32-544";
+inline constexpr char StandardUserSid[] = "S-1-5-21-1004336348-1177238915-682003330-1001";
+void SetRunningAccount(const std::string& sid, bool elevated);
+void SetFileOwner(const std::string& path, const std::string& sid);
+// The text of the security descriptor a run gave the file when it created it; empty: none.
+std::string SecurityGivenTo(const std::string& path);
 
 // Processes; paths are given in UTF-8.
 void SetModuleFileName(const std::string& path);

@@ -64,6 +64,7 @@ void Reset() {
   ResetFiles();
   ResetText();
   ResetSync();
+  ResetSecurity();
 }
 
 }  // namespace standin

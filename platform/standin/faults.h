@@ -13,5 +13,9 @@ void ResetFiles();
 void ResetText();
 void ResetSync();
 void ResetHandles();
+void ResetSecurity();
+// A file just created through the file descriptor: its owner is the running account, its
+// security descriptor the one given (null: none of its own).
+void RecordNewFile(int descriptor, const void* securityDescriptor);
 unsigned AnsiCodePage();
 }  // namespace standin

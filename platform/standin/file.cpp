@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -145,12 +146,18 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
   return file;
 }
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, void* securityAttributes,
-                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
-  if (path == nullptr || access != FILE_APPEND_DATA || creationDisposition != OPEN_ALWAYS ||
-      securityAttributes != nullptr || templateFile != nullptr ||
-      flagsAndAttributes != FILE_ATTRIBUTE_NORMAL ||
-      shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
+                   SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile) {
+  const DWORD appending = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+  const bool openReparsePoint = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+  if (path == nullptr || (access != appending && access != (appending | READ_CONTROL)) ||
+      creationDisposition != OPEN_ALWAYS || templateFile != nullptr ||
+      (flagsAndAttributes & ~FILE_FLAG_OPEN_REPARSE_POINT) != FILE_ATTRIBUTE_NORMAL ||
+      shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ||
+      (securityAttributes != nullptr &&
+       (securityAttributes->nLength != sizeof(SECURITY_ATTRIBUTES) ||
+        securityAttributes->bInheritHandle != FALSE))) {
     std::fprintf(stderr, "stand-in CreateFileW: only a shared file opened to append\n");
     std::abort();
   }
@@ -159,15 +166,89 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, void* securityAt
     standin::SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  const int descriptor =
-      open(standin::Utf8Of(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const std::string name = standin::Utf8Of(path);
+  struct stat link;
+  int descriptor = -1;
+  bool created = false;
+  if (openReparsePoint && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    descriptor = open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } else {
+    descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = descriptor >= 0;
+    if (descriptor < 0 && errno == EEXIST)
+      descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
   if (descriptor < 0) {
     standin::SetLastError(errno == EISDIR ? 5 : ErrorOf(errno));
     return INVALID_HANDLE_VALUE;
   }
+  if (created)
+    standin::RecordNewFile(descriptor, securityAttributes == nullptr
+                                           ? nullptr
+                                           : securityAttributes->lpSecurityDescriptor);
   standin::KernelObject file{standin::HandleKind::File};
   file.descriptor = descriptor;
+  file.access = access;
+  standin::SetLastError(created ? 0 : ERROR_ALREADY_EXISTS);
   return standin::OpenHandle(file);
+}
+
+namespace {
+
+// The host's status of the file behind a handle opened to read its attributes, or false with
+// the last error set.
+bool StatusOf(HANDLE file, struct stat& status) {
+  standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
+  if (object == nullptr) {
+    standin::SetLastError(6);
+    return false;
+  }
+  if ((object->access & FILE_READ_ATTRIBUTES) == 0 || fstat(object->descriptor, &status) != 0) {
+    standin::SetLastError(5);
+    return false;
+  }
+  return true;
+}
+
+DWORD AttributesOf(const struct stat& status) {
+  return S_ISLNK(status.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+}
+
+}  // namespace
+
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  struct stat status;
+  if (information == nullptr || !StatusOf(file, status)) return FALSE;
+  *information = BY_HANDLE_FILE_INFORMATION{};
+  information->dwFileAttributes = AttributesOf(status);
+  information->dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev);
+  information->nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.st_size) >> 32);
+  information->nFileSizeLow = static_cast<DWORD>(status.st_size);
+  information->nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
+  information->nFileIndexHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.st_ino) >> 32);
+  information->nFileIndexLow = static_cast<DWORD>(status.st_ino);
+  return TRUE;
+}
+
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
+                                  DWORD size) {
+  const bool standard = kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO);
+  if (information == nullptr ||
+      (!standard && (kind != FileAttributeTagInfo || size != sizeof(FILE_ATTRIBUTE_TAG_INFO)))) {
+    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only the links or attributes\n");
+    std::abort();
+  }
+  struct stat status;
+  if (!StatusOf(file, status)) return FALSE;
+  if (standard) {
+    auto* answer = static_cast<FILE_STANDARD_INFO*>(information);
+    *answer = FILE_STANDARD_INFO{};
+    answer->EndOfFile.QuadPart = status.st_size;
+    answer->NumberOfLinks = static_cast<DWORD>(status.st_nlink);
+  } else {
+    *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = {AttributesOf(status), 0};
+  }
+  return TRUE;
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* overlapped) {

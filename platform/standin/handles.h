@@ -9,7 +9,7 @@
 
 namespace standin {
 
-enum class HandleKind { Process, Thread, File, Mutex };
+enum class HandleKind { Process, Thread, File, Mutex, Token };
 
 struct KernelObject {
   HandleKind kind;
@@ -17,6 +17,7 @@ struct KernelObject {
   bool ended = false;   // process
   DWORD exitCode = 0;   // process
   int descriptor = -1;  // file
+  DWORD access = 0;      // file
   bool owned = false;   // mutex
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 using BYTE = std::uint8_t;
+using BOOLEAN = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
@@ -22,6 +23,8 @@ using LPCVOID = const void*;
 using HANDLE = void*;
 using HMODULE = void*;
 using HWND = void*;
+
+inline constexpr LONG ERROR_SUCCESS = 0;
 
 #define WINAPI
 #ifndef TRUE

@@ -227,6 +227,7 @@ TEST_F(DriverTest, InstallersExitCodeInAllThirtyTwoBits) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 4], std::string("Exit code of installation: ") + c.text);
   }
+  CloseRunLog();
   EXPECT_EQ(standin::OpenHandleCount(), 0);
 }
 

@@ -1,5 +1,5 @@
 # Checks that a program is a 32-bit PE that imports nothing but the DLLs allowed to it, all of
-# them DLLs every Windows has.
+# them DLLs every Windows has and loads from its system directory alone.
 #   cmake -DOBJDUMP=... -DPROGRAM=... "-DALLOWED=kernel32.dll;..." -P check_pe_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}

@@ -184,17 +184,20 @@ class Sandbox:
     # -- runs
 
     def run(self, program, command_line, cwd=None, temp=None, env=None, unset=(),
-            wine_env=None, encoding="cp1252", copies=1, timeout=300):
+            wine_env=None, encoding="cp1252", copies=1, each=None, timeout=300):
         """Starts `program` (a Windows path, or None to let the command line name it) with
         exactly `command_line` through the launcher and returns its exit code in full.
 
         Texts go to the launcher in `encoding`: an ANSI code page (the one the case runs
         under), or "utf-16" for text that no code page holds. `copies` runs start at once.
         TEMP is the sandbox's temp directory unless `temp` names another, or `unset` holds
-        "TEMP"; the stub installer finds its files through QUILLMORE_STUB_DIR."""
+        "TEMP"; the stub installer finds its files through QUILLMORE_STUB_DIR. `each`, a
+        variable's name and values, gives copy i the (i mod n)th of its n values."""
         variables = {"TEMP": temp or windows_path(self.temp),
                      "QUILLMORE_STUB_DIR": windows_path(self.stub)}
         variables.update(env or {})
+        each_name, each_values = each or (None, [])
+        variables.pop(each_name, None)
         def line(key, *parts):
             return b"".join(encode(part, encoding) for part in (key + "=",) + parts)
         lines = [line("program", program or ""), line("cmdline", command_line)]
@@ -206,6 +209,7 @@ class Sandbox:
             if name not in unset:
                 lines.append(line("env", name, "=", value))
         lines += [line("unset", name) for name in unset]
+        lines += [line("each", each_name, "=", value) for value in each_values]
         newline = encode("\n", encoding)
         self._cases += 1
         case = os.path.join(self.root, "case-%d.txt" % self._cases)

@@ -14,6 +14,8 @@
      unset=NAME          removed from the child's environment
      copies=N            starts N copies (1 to 64) at once: all created suspended, then
                          resumed together, so that their runs overlap as far as they can
+     each=NAME=VALUE     set for some copies only: copy i gets the (i mod n)th of the n
+                         `each` lines, so copies can differ in one variable
 
    Output: "exit=0x%08lX" for each copy once all have ended, or "start-error=N" (or
    "resume-error=N") when one could not be started (exit status 3). */
@@ -106,6 +108,8 @@ typedef struct {
   int setCount;
   const wchar_t* unset[MaxChanges];
   int unsetCount;
+  const wchar_t* each[MaxChanges];
+  int eachCount;
   int copies;
 } Case;
 
@@ -136,6 +140,9 @@ static int ParseCase(wchar_t* text, Case* parsed) {
     } else if ((value = After(line, L"unset=")) != NULL) {
       if (parsed->unsetCount == MaxChanges) return 0;
       parsed->unset[parsed->unsetCount++] = value;
+    } else if ((value = After(line, L"each=")) != NULL) {
+      if (parsed->eachCount == MaxChanges) return 0;
+      parsed->each[parsed->eachCount++] = value;
     } else if ((value = After(line, L"copies=")) != NULL) {
       parsed->copies = _wtoi(value);
       if (parsed->copies < 1 || parsed->copies > MaxCopies) return 0;
@@ -149,8 +156,8 @@ static int ParseCase(wchar_t* text, Case* parsed) {
 }
 
 /* This process's environment, minus every name the case sets or unsets, plus the case's
-   settings; double-zero terminated. */
-static int BuildEnvironment(const Case* parsed, Buffer* block) {
+   settings and `extra` (NULL: none); double-zero terminated. */
+static int BuildEnvironment(const Case* parsed, const wchar_t* extra, Buffer* block) {
   wchar_t* own = GetEnvironmentStringsW();
   if (own == NULL) return 0;
   int ok = 1;
@@ -161,11 +168,13 @@ static int BuildEnvironment(const Case* parsed, Buffer* block) {
       dropped = SameName(entry, nameLength, parsed->set[i], NameLength(parsed->set[i]));
     for (int i = 0; i < parsed->unsetCount && !dropped; ++i)
       dropped = SameName(entry, nameLength, parsed->unset[i], wcslen(parsed->unset[i]));
+    if (extra != NULL && !dropped) dropped = SameName(entry, nameLength, extra, NameLength(extra));
     if (!dropped) ok = AppendWide(block, entry, wcslen(entry) + 1);
   }
   FreeEnvironmentStringsW(own);
   for (int i = 0; ok && i < parsed->setCount; ++i)
     ok = AppendWide(block, parsed->set[i], wcslen(parsed->set[i]) + 1);
+  if (ok && extra != NULL) ok = AppendWide(block, extra, wcslen(extra) + 1);
   return ok && AppendWide(block, L"", 1);
 }
 
@@ -193,7 +202,7 @@ int main(int argc, char** argv) {
   int started = 0;
   int running = 0;
   int status = 2;
-  if (!ParseCase(text, &parsed) || !BuildEnvironment(&parsed, &environment)) goto done;
+  if (!ParseCase(text, &parsed)) goto done;
 
   const wchar_t* program = parsed.program && *parsed.program ? parsed.program : NULL;
   for (; started < parsed.copies; ++started) {
@@ -203,6 +212,10 @@ int main(int argc, char** argv) {
       commandLine = _wcsdup(parsed.commandLine);
       if (commandLine == NULL) goto done;
     }
+    environment.length = 0;
+    if (!BuildEnvironment(&parsed, parsed.eachCount ? parsed.each[started % parsed.eachCount]
+                                                    : NULL, &environment))
+      goto done;
     STARTUPINFOW startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;

@@ -7,26 +7,26 @@ import unittest
 from harness import (BITNESS_LINE, MISSING_FILE_LINE, OPENING_BANNER, QuillmoreTestCase,
                      read_log, windows_path)
 
-RUNS = 40
 BURSTS = 8
 
 
-class ConcurrentRunsTest(QuillmoreTestCase):
+class SharedLogTestCase(QuillmoreTestCase):
     maxDiff = None
 
-    def test_runs_started_at_once_keep_every_line_of_the_shared_log_whole(self):
-        # No description file: each run writes three lines and ends, so the writes of all
-        # runs fall close together.
+    def assertBurstsKeepEveryLineWhole(self, runs, spellings_of):
+        """Bursts of `runs` runs without a description file (each writes three lines and ends,
+        so the writes of all runs fall close together); `spellings_of(directory)` gives the
+        spellings of TEMP that the runs of a burst share out among them."""
         program = self.sandbox.place_program()
-        expected = collections.Counter({OPENING_BANNER: RUNS, BITNESS_LINE: RUNS,
-                                        MISSING_FILE_LINE: RUNS})
+        expected = collections.Counter({OPENING_BANNER: runs, BITNESS_LINE: runs,
+                                        MISSING_FILE_LINE: runs})
         damaged = []
         for burst in range(BURSTS):
-            temp = os.path.join(self.sandbox.root, "temp-%d" % burst)
+            temp = os.path.join(self.sandbox.root, "temp-\u0416-%d" % burst)
             os.makedirs(temp)
-            result = self.sandbox.run_program(program, "/qn", temp=windows_path(temp),
-                                              copies=RUNS)
-            self.assertEqual(result.exit_codes, [2] * RUNS)
+            result = self.sandbox.run_program(program, "/qn", encoding="utf-16", copies=runs,
+                                              each=("TEMP", spellings_of(temp)))
+            self.assertEqual(result.exit_codes, [2] * runs)
             try:
                 found = collections.Counter(read_log(os.path.join(temp, "Quillmore.log")))
             except AssertionError as error:  # a line cut or run into another
@@ -35,7 +35,13 @@ class ConcurrentRunsTest(QuillmoreTestCase):
             if found != expected:
                 damaged.append("burst %d: lines missing %s, extra %s" % (
                     burst, dict(expected - found), dict(found - expected)))
-        self.assertEqual(damaged, [], "%d of %d bursts of %d runs" % (len(damaged), BURSTS, RUNS))
+        self.assertEqual(damaged, [], "%d of %d bursts of %d runs" % (len(damaged), BURSTS, runs))
+
+
+class ConcurrentRunsTest(SharedLogTestCase):
+
+    def test_runs_started_at_once_keep_every_line_of_the_shared_log_whole(self):
+        self.assertBurstsKeepEveryLineWhole(40, lambda temp: [windows_path(temp)])
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ class FaultTest : public testing_support::WholeRunTest {
  protected:
   void TearDown() override {
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
-    CloseLogLock();
+    CloseRunLog();
     EXPECT_EQ(standin::OpenHandleCount(), 0);
     WholeRunTest::TearDown();
   }
@@ -194,7 +194,7 @@ TEST_F(FaultTest, ExitCodeThatCannotBeRead) {
     ASSERT_EQ(lines.size(), 2u) << c.name;
     EXPECT_EQ(lines[0].rfind("Installation process was started with process-ID: ", 0), 0u);
     EXPECT_EQ(lines[1], "The exit code of the installation process could not be read, error: 6");
-    CloseLogLock();
+    CloseRunLog();
     EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
   }
 }

@@ -28,7 +28,7 @@ class InstallerProcessTest : public testing_support::WorkDirectoryTest {
     standin::SetSystemDirectory("system");
   }
   void TearDown() override {
-    CloseLogLock();
+    CloseRunLog();
     EXPECT_EQ(standin::OpenHandleCount(), 0) << "a process or thread handle was left open";
     WorkDirectoryTest::TearDown();
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,7 +128,7 @@ TEST(AnsiText, ConvertsAsTheSystemDoesForTheAnsiFunctions) {
   testing_support::ResetPlatform();
 }
 
-TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLogsLockAndReleasesIt) {
+TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLockOfItsFileAndReleasesIt) {
   LogFilePath = L"Quillmore.log";
   WriteLogLine(LogFilePath, "one");
   WriteLogLine(LogFilePath, "two");
@@ -138,20 +140,32 @@ TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLogsLockAndReleasesIt) {
   ASSERT_EQ(standin::MutexNames().size(), 2u);
   EXPECT_NE(standin::MutexNames()[0], standin::MutexNames()[1]);
   EXPECT_EQ(standin::OpenHandleCount(), 1);
-  CloseLogLock();
+  CloseRunLog();
   EXPECT_EQ(standin::OpenHandleCount(), 0);
+}
 
-  // One name for one log however its letters are cased; none with a backslash past the
-  // namespace.
-  const std::wstring name = LogLockNameOf(L"C:\\Windows\\Temp\\Quillmore.log");
-  EXPECT_EQ(name.rfind(L"Global\\", 0), 0u);
-  EXPECT_EQ(name.find(L'\\', 7), std::wstring::npos);
-  EXPECT_EQ(LogLockNameOf(L"c:\\WINDOWS\\temp\\quillmore.LOG"), name);
-  EXPECT_EQ(LogLockNameOf(L"C:\\Windows\\Temp\\\\Quillmore.log"), name);
-  EXPECT_NE(LogLockNameOf(L"\\\\server\\share\\Quillmore.log"),
-            LogLockNameOf(L"\\server\\share\\Quillmore.log"));
-  EXPECT_NE(LogLockNameOf(L"C:\\Windows\\Temp2\\Quillmore.log"), name);
-  EXPECT_NE(LogLockNameOf(L"C:\\\u0416\\Quillmore.log"), LogLockNameOf(L"C:\\\u0436\\Quillmore.log"));
+TEST_F(RunLogTest, RunsNamingOneFileInAnyWayTakeOneLock) {
+  ASSERT_TRUE(std::filesystem::create_directory("sub"));
+  WriteFile("Quillmore.log", "");
+  ASSERT_EQ(link("Quillmore.log", "sub/linked.log"), 0);
+  WriteFile("sub/other.log", "");
+  // Each path as the first of a run's lines: the lock is found when the log is first opened.
+  for (const char* path : {"Quillmore.log", "./Quillmore.log", "sub/../Quillmore.log",
+                           "sub//..//Quillmore.log", "sub/linked.log", "sub/other.log"}) {
+    LogFilePath = Wide(path);
+    WriteLogLine(LogFilePath, path);
+    CloseRunLog();
+  }
+  const std::vector<std::wstring>& names = standin::MutexNames();
+  ASSERT_EQ(names.size(), 6u);
+  for (size_t run = 1; run < 5; ++run) EXPECT_EQ(names[run], names[0]) << run;
+  EXPECT_NE(names[5], names[0]);
+}
+
+TEST(LogLockName, NamesTheVolumeAndFileIndexInTheGlobalNamespace) {
+  EXPECT_EQ(LogLockNameOf(LogFileIdentity{true, 0x5A00C0DE, 0x1, 0xA721F2}),
+            L"Global\\Quillmore.log.5A00C0DE.0000000100A721F2");
+  EXPECT_NE(LogLockNameOf(LogFileIdentity{true, 1, 0, 2}), LogLockNameOf(LogFileIdentity{true, 2, 0, 1}));
 }
 
 TEST_F(RunLogTest, LineIsWrittenWhenTheLockCannotBeHad) {
@@ -180,7 +194,7 @@ TEST_F(RunLogTest, LineIsWrittenWhenTheLockCannotBeHad) {
     EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex) - waits, c.waitsAfterwards) << c.name;
     const std::string stamp = Stamp;
     EXPECT_EQ(ReadFile(path), stamp + "one\r\n" + stamp + "two\r\n" + stamp + "three\r\n") << c.name;
-    CloseLogLock();
+    CloseRunLog();
     EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
   }
 }

@@ -122,7 +122,7 @@ void AddInstalledProduct(const std::string& upgradeCode, const std::string& prod
 }
 
 void ResetPlatform() {
-  CloseLogLock();
+  CloseRunLog();
   standin::Reset();
 }
 

@@ -56,7 +56,7 @@ std::string InstallPropertiesKeyOf(const std::string& productCode);
 // starts with it. A line feed without its carriage return fails the calling test.
 std::vector<std::string> LogLines(const std::string& path);
 
-// The stand-in platform back to its first state, the run log's lock closed first: the
+// The stand-in platform back to its first state, the run log's state forgotten first: the
 // program keeps that handle from line to line, and the stand-in forgets every handle.
 void ResetPlatform();
 
