@@ -1,7 +1,8 @@
 #pragma once
 // Installer packages, read only: MsiOpenDatabaseW, MsiDatabaseOpenViewW, MsiViewExecute,
 // MsiViewFetch, MsiRecordGetStringW, MsiCloseHandle, taken from msi.dll at run time
-// (LoadLibraryExW from the system directory, GetProcAddress, FreeLibrary). For the tool alone,
+// (LoadLibraryExW from the system directory, found with GetSystemDirectoryW where the loader
+// lacks the search flag; GetProcAddress, FreeLibrary). For the tool alone,
 // and on Windows alone: the native build has no packages to read.
 #include "types.h"
 #ifdef _WIN32

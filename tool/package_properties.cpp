@@ -26,9 +26,22 @@ bool Find(HMODULE library, const char* name, Function& function) {
   return function != nullptr;
 }
 
+// msi.dll of the system directory. Windows 7 without its 2011 loader update refuses the search
+// flag as an invalid parameter: then the DLL is named by its full path, and its own imports
+// are searched for from its folder first.
+HMODULE LoadSystemMsi() {
+  const HMODULE library = LoadLibraryExW(L"msi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return library;
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(directory, length) + L"\\msi.dll";
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 // The loaded msi.dll, or null; `msi` filled when it is not null.
 HMODULE LoadMsi(Msi& msi) {
-  const HMODULE library = LoadLibraryExW(L"msi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const HMODULE library = LoadSystemMsi();
   if (library == nullptr) return nullptr;
   if (Find(library, "MsiOpenDatabaseW", msi.MsiOpenDatabaseW) &&
       Find(library, "MsiDatabaseOpenViewW", msi.MsiDatabaseOpenViewW) &&
