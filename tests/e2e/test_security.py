@@ -1,8 +1,9 @@
 """Under Wine, whose runs count as an administrator's elevated ones: the run log is not
 written through a hard link, a new one is readable by no one but SYSTEM, Administrators and the
 running account, and QuillmoreTool does not load an msi.dll planted beside it. Wine enforces
-no DACL and shows symbolic links as their targets: those rules are shown in the unit tests. QUILLMORE_READ_SECURITY names the program that reads a DACL
-back, QUILLMORE_PLANTED_MSI the planted msi.dll."""
+no DACL and shows symbolic links as their targets: those rules are shown in the unit tests.
+QUILLMORE_READ_SECURITY names the program that reads a DACL back, QUILLMORE_PLANTED_MSI the
+planted msi.dll."""
 import os
 import re
 import shutil
