@@ -10,7 +10,9 @@
 namespace standin {
 namespace {
 
-std::set<KernelObject*> openObjects;
+// Never destroyed, as the system's own table outlives the process's objects: a handle that a
+// destructor closes at exit is still found there.
+std::set<KernelObject*>& openObjects = *new std::set<KernelObject*>;
 
 }  // namespace
 
