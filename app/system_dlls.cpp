@@ -1,6 +1,6 @@
 #include "system_dlls.h"
 
-#include <windows.h>
+#include "../platform/process.h"
 
 void LoadDllsFromSystemDirectoryOnly() {
   // Looked up: Windows 7 has it only with its 2011 loader update. Without it, each explicit
