@@ -1,4 +1,5 @@
-// check and check --detect: the description file and the walk as Quillmore.exe has them.
+// check and check --detect: the description file and the walk as Quillmore.exe has them; the
+// description file read for detection-script too.
 #include <cstdio>
 
 #include "../app/paths.h"
@@ -28,28 +29,36 @@ std::string UnreadableReason(const std::wstring& path) {
 
 }  // namespace
 
-int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
-  std::wstring path = arguments.operand;
-  if (path.empty()) {
+bool ReadDescriptionValues(const ToolArguments& arguments, const std::string& prefix,
+                           DescriptionValues& values, ToolOutput& out) {
+  values.path = arguments.operand;
+  if (values.path.empty()) {
     const std::wstring program = OwnExecutablePath();
     if (program.empty()) {
       out.errors += ErrorLine(arguments, "the tool's own path cannot be found, error " +
                                              DecimalText(GetLastError()) +
                                              "; name the description file.");
-      return ToolFailed;
+      return false;
     }
-    path = DescriptionFileBeside(program);
+    values.path = DescriptionFileBeside(program);
   }
-  const std::string shownPath = ShownText(path);
-  const std::string reason = UnreadableReason(path);
+  values.shownPath = ShownText(values.path);
+  const std::string reason = UnreadableReason(values.path);
   if (!reason.empty()) {
-    const std::string prefix = arguments.detect ? "cannot decide: " : "";
-    out.errors += ErrorLine(arguments, prefix + shownPath + ": " + reason + ".");
-    return ToolFailed;
+    out.errors += ErrorLine(arguments, prefix + values.shownPath + ": " + reason + ".");
+    return false;
   }
-  const std::string upgradeCode = ExtractTagValue(ReadTaggedLine(path, "<UpgradeCode>"));
-  const std::string requestedVersion = ExtractTagValue(ReadTaggedLine(path, "<DisplayVersion>"));
-  const CheckFindings findings = FindInstalledProducts(shownPath, upgradeCode, requestedVersion);
+  values.upgradeCode = ExtractTagValue(ReadTaggedLine(values.path, "<UpgradeCode>"));
+  values.requestedVersion = ExtractTagValue(ReadTaggedLine(values.path, "<DisplayVersion>"));
+  return true;
+}
+
+int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
+  DescriptionValues values;
+  if (!ReadDescriptionValues(arguments, arguments.detect ? "cannot decide: " : "", values, out))
+    return ToolFailed;
+  const CheckFindings findings =
+      FindInstalledProducts(values.shownPath, values.upgradeCode, values.requestedVersion);
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
@@ -58,7 +67,7 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);
-  const bool sound = DescriptionProblems(upgradeCode, requestedVersion).empty() &&
+  const bool sound = DescriptionProblems(values.upgradeCode, values.requestedVersion).empty() &&
                      findings.packedFormWithKey.empty();
   return sound ? ToolSucceeded : DescriptionFileFaulty;
 }

@@ -18,6 +18,20 @@ int RunUnpack(const ToolArguments& arguments, ToolOutput& out);
 int RunCheck(const ToolArguments& arguments, ToolOutput& out);
 // Windows only: it reads the package through the Windows Installer.
 int RunDescribe(const ToolArguments& arguments, ToolOutput& out);
+// Windows only, as it may write a file.
+int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out);
+
+// The description file a command names, or the one beside the tool, with its two values as
+// Quillmore.exe reads them.
+struct DescriptionValues {
+  std::wstring path;
+  std::string shownPath;
+  std::string upgradeCode;
+  std::string requestedVersion;
+};
+// False, with the reason after `prefix` on standard error, when it cannot be read.
+bool ReadDescriptionValues(const ToolArguments& arguments, const std::string& prefix,
+                           DescriptionValues& values, ToolOutput& out);
 
 // "QuillmoreTool <command>: <message>" with its line end.
 std::string ErrorLine(const ToolArguments& arguments, const std::string& message);

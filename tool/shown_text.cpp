@@ -72,3 +72,12 @@ std::wstring WideOfShownText(const std::string& text) {
   }
   return out;
 }
+
+std::string WithCrLf(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}

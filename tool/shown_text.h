@@ -14,3 +14,6 @@ std::string ShownAnsiText(const std::string& text);
 
 // The UTF-16 form of a text the tool shows.
 std::wstring WideOfShownText(const std::string& text);
+
+// The text with each line feed made CR LF, the line end of everything the tool writes.
+std::string WithCrLf(const std::string& text);
