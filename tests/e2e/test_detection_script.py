@@ -144,10 +144,10 @@ class DetectionScriptTest(unittest.TestCase):
 
     def import_keys(self, keys):
         """`keys`: (key, [(value name, .reg data)]) pairs, imported in the 64-bit view from a
-        UTF-16 file (Wine takes the string types of a file in ASCII for ANSI bytes)."""
+        UTF-16 file (Wine takes the string types of a file in ASCII for ANSI bytes); a key
+        written "-KEY" is deleted."""
         lines = ["Windows Registry Editor Version 5.00", ""]
         for key, values in keys:
-            self.keys.append(key)
             lines += ["[%s]" % key] + ['"%s"=%s' % value for value in values] + [""]
         path = os.path.join(self.sandbox.root, "import-%s.reg" % uuid.uuid4().hex[:8])
         with open(path, "wb") as file:
@@ -155,23 +155,28 @@ class DetectionScriptTest(unittest.TestCase):
         wine("reg", "import", windows_path(path), "/reg:64")
 
     def delete_keys(self):
-        for key in reversed(self.keys):
-            wine("reg", "delete", key, "/f", "/reg:64", check=False)
+        if self.keys:
+            self.import_keys([("-" + key, []) for key in self.keys])
 
-    def add_state(self, versions):
-        """The upgrade code of a new state: its key holds one product for each of `versions`
-        (none at all for None), each product's code after the one before."""
-        code = new_code()
-        if versions is None:
-            return code
-        products = sorted(new_code() for _ in versions)
-        keys = [(UPGRADE_KEYS + code, [(product, '""') for product in products])]
-        for product, version in zip(products, versions):
-            if version != NO_KEY:
-                keys.append((PRODUCTS_KEY + product + "\\InstallProperties",
-                             [] if version is None else [("DisplayVersion", version)]))
+    def add_states(self, states):
+        """The upgrade code of each new state, in one import: its key holds one product for
+        each of its versions (none at all for None), each product's code after the one
+        before."""
+        codes = []
+        keys = []
+        for versions in states:
+            codes.append(new_code())
+            if versions is None:
+                continue
+            products = sorted(new_code() for _ in versions)
+            keys.append((UPGRADE_KEYS + codes[-1], [(product, '""') for product in products]))
+            for product, version in zip(products, versions):
+                if version != NO_KEY:
+                    keys.append((PRODUCTS_KEY + product + "\\InstallProperties",
+                                 [] if version is None else [("DisplayVersion", version)]))
+        self.keys += [key for key, _ in keys]
         self.import_keys(keys)
-        return code
+        return codes
 
     # -- the tool and the scripts
 
@@ -238,10 +243,9 @@ class DetectionScriptTest(unittest.TestCase):
     # -- the tests
 
     def test_agrees_with_check_detect_over_registry_states(self):
-        cases = []
-        for name, requested, versions in STATES:
-            cases.append((name, self.description(self.add_state(versions), requested)))
-        self.assertAgrees(cases)
+        codes = self.add_states([versions for _, _, versions in STATES])
+        self.assertAgrees([(name, self.description(code, requested))
+                           for (name, requested, _), code in zip(STATES, codes)])
 
     def test_agrees_with_check_detect_while_wine_installs_real_packages(self):
         packages = build_packages(os.path.join(self.sandbox.root, "packages"))
@@ -322,7 +326,7 @@ class DetectionScriptTest(unittest.TestCase):
             self.assertEqual((code, output), (1, b""), region)
             self.assertRegex(errors, rb"\Acannot decide: [^\n]*access denied[^\n]*\n\Z")
         # As a process of its own, an answer is one line and exit code 0.
-        description = self.description(self.add_state([text("3.0")]), "2.1.0")
+        description = self.description(self.add_states([[text("3.0")]])[0], "2.1.0")
         code, output, errors = pwsh("-File", self.as_tested(self.script(description)),
                                     extra_env=self.registry_reading())
         self.assertEqual((code, errors), (0, b""))
