@@ -3,8 +3,8 @@
 # which it must refuse, then with an ignored header in the tree and build flags in the
 # environment, neither of which may reach the build, signing with a throwaway self-made
 # certificate. Checks each program as built, before signing, against its size limit, and the
-# archive: the files it holds, their checksums, and each program's signature, which verifies
-# against that certificate and fails once one byte is changed.
+# archive: its checksum beside it, the files it holds, their checksums, and each program's
+# signature, which verifies against that certificate and fails once one byte is changed.
 #   release_archive.sh SOURCE-DIR VERSION PROGRAM-FILE-NAME:MAX-SIZE...
 set -euo pipefail
 source_dir=$1 version=$2
@@ -70,6 +70,12 @@ done
 
 archive=$clone/dist/Quillmore-$version.zip
 [ -f "$archive" ] || fail "no $archive"
+# The archive's own checksum beside it: one line, as sha256sum -c reads it in dist/.
+[ -f "$archive.sha256" ] || fail "no $archive.sha256"
+printf '%s  %s\n' "$(sha256sum <"$archive" | cut -d' ' -f1)" "Quillmore-$version.zip" |
+  cmp -s - "$archive.sha256" || fail "$archive.sha256 is not the archive's checksum line"
+(cd "$clone/dist" && sha256sum --quiet --strict --check "Quillmore-$version.zip.sha256") ||
+  fail "sha256sum -c does not read $archive.sha256"
 expected=$(printf '%s\n' "${programs[@]}" LICENSE Quillmore.xml README.md SHA256SUMS |
   LC_ALL=C sort)
 held=$(unzip -Z1 "$archive" | LC_ALL=C sort)
