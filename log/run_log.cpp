@@ -72,18 +72,9 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
   return nullptr;
 }
 
-// GCC alone knows noipa, which also keeps a constant argument from being built into a copy.
-#if __has_cpp_attribute(gnu::noipa)
-#define NotSpecialised [[gnu::noipa]]
-#else
-#define NotSpecialised [[gnu::noinline]]
-#endif
-
 // Opened and closed for every line: each line is on disk at once, and a log folder that
-// vanishes ends the run at the next line. Not inlined: the log's fields addressed from one
-// register, not each by its address, spare the 32-bit program a relocation for every use.
-NotSpecialised bool AppendToLog(RunLog& log, const std::wstring& path,
-                                const std::string& record) {
+// vanishes ends the run at the next line.
+bool AppendToLog(RunLog& log, const std::wstring& path, const std::string& record) {
   if (path.empty()) return false;
   if (!log.accountKnown) {
     if (!FindLogAccount(log.account)) return false;
