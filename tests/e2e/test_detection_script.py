@@ -14,13 +14,11 @@ import subprocess
 import unittest
 import uuid
 
-from harness import (PRODUCTS_KEY, UPGRADE_CODES_KEY, WINE, Sandbox, check_environment,
-                     new_code, wine, wine_environment, windows_path)
+from harness import PRODUCTS_KEY, WINE, new_code, wine, wine_environment, windows_path
 from test_real_msi import build_packages, packed_guid, upgrade_code
-from test_tool import WINE_NOTICES, guid_digits, project_version
+from test_tool import ToolTestCase, guid_digits, project_version
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOL = os.environ.get("QUILLMORE_TOOL_EXE", "")
 PWSH = os.environ.get("QUILLMORE_PWSH", "")
 VERSION_TABLE = os.path.join(HERE, "..", "detection", "version_order_cases.tsv")
 REGION = re.compile(rb"^#region registry\r\n.*?^#endregion registry\r\n", re.M | re.S)
@@ -122,21 +120,16 @@ def pwsh(*arguments, extra_env=None):
     return result.returncode, result.stdout, result.stderr
 
 
-class DetectionScriptTest(unittest.TestCase):
+class DetectionScriptTest(ToolTestCase):
 
     @classmethod
     def setUpClass(cls):
-        check_environment()
-        if not TOOL:
-            raise RuntimeError("QUILLMORE_TOOL_EXE is not set: run the tests through ctest")
+        super().setUpClass()
         if not PWSH or not os.access(PWSH, os.X_OK):
             raise RuntimeError("no PowerShell at %r: run scripts/install-dependencies.sh" % PWSH)
 
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.remove)
-        shutil.copyfile(TOOL, os.path.join(self.sandbox.app, "QuillmoreTool.exe"))
-        self.tool = windows_path(os.path.join(self.sandbox.app, "QuillmoreTool.exe"))
+        super().setUp()
         self.keys = []
         self.addCleanup(self.delete_keys)
 
@@ -180,14 +173,7 @@ class DetectionScriptTest(unittest.TestCase):
 
     # -- the tool and the scripts
 
-    def run_tool(self, *arguments):
-        result = wine(self.tool, *arguments, check=False)
-        errors = result.stderr
-        for notice in WINE_NOTICES:
-            errors = errors.replace(notice, b"")
-        return result.returncode, result.stdout, errors
-
-    def description(self, code, version, name=None):
+    def description_file(self, code, version, name=None):
         """A description file of its own in the sandbox; its Windows path."""
         path = os.path.join(self.sandbox.root, name or "%s-%s.xml" % (code, version))
         with open(path, "wb") as file:
@@ -244,7 +230,7 @@ class DetectionScriptTest(unittest.TestCase):
 
     def test_agrees_with_check_detect_over_registry_states(self):
         codes = self.add_states([versions for _, _, versions in STATES])
-        self.assertAgrees([(name, self.description(code, requested))
+        self.assertAgrees([(name, self.description_file(code, requested))
                            for (name, requested, _), code in zip(STATES, codes)])
 
     def test_agrees_with_check_detect_while_wine_installs_real_packages(self):
@@ -262,12 +248,12 @@ class DetectionScriptTest(unittest.TestCase):
                                       windows_path(packages[installed][1]))
             self.assertEqual(result.exit_code, 0)
             self.assertAgrees([("%s installed, %s requested" % (installed, version),
-                                self.description(code, version, "%s-%s.xml" % (installed, version)))
+                                self.description_file(code, version, "%s-%s.xml" % (installed, version)))
                                for version in versions])
 
     def test_script_as_it_ships(self):
         code = new_code()
-        description = self.description(code, "2.1.0.7")
+        description = self.description_file(code, "2.1.0.7")
         script = self.script(description)
         # Standard output holds the same bytes.
         self.assertEqual(self.run_tool("detection-script", description), (0, script, b""))
@@ -311,7 +297,7 @@ class DetectionScriptTest(unittest.TestCase):
     def test_version_order_table_through_the_script(self):
         script = os.path.join(self.sandbox.root, "order.ps1")
         with open(script, "wb") as file:
-            file.write(self.script(self.description(new_code(), "1.0")))
+            file.write(self.script(self.description_file(new_code(), "1.0")))
         code, output, errors = pwsh("-File", os.path.join(HERE, "script_version_order.ps1"),
                                     script, VERSION_TABLE)
         self.assertEqual((code, errors), (0, b""))
@@ -320,13 +306,13 @@ class DetectionScriptTest(unittest.TestCase):
         self.assertGreater(int(lines[-1].split(": ")[1]), 30)
 
     def test_registry_errors_leave_it_undecided(self):
-        script = self.script(self.description(new_code(), "2.1.0"))
+        script = self.script(self.description_file(new_code(), "2.1.0"))
         for region in (FAILING_REGION, FAILING_VALUE_REGION):
             code, output, errors = pwsh("-File", self.as_tested(script, region))
             self.assertEqual((code, output), (1, b""), region)
             self.assertRegex(errors, rb"\Acannot decide: [^\n]*access denied[^\n]*\n\Z")
         # As a process of its own, an answer is one line and exit code 0.
-        description = self.description(self.add_states([[text("3.0")]])[0], "2.1.0")
+        description = self.description_file(self.add_states([[text("3.0")]])[0], "2.1.0")
         code, output, errors = pwsh("-File", self.as_tested(self.script(description)),
                                     extra_env=self.registry_reading())
         self.assertEqual((code, errors), (0, b""))
@@ -334,7 +320,7 @@ class DetectionScriptTest(unittest.TestCase):
 
     def test_command_line_and_refused_description_files(self):
         code = new_code()
-        description = self.description(code, "2.1.0")
+        description = self.description_file(code, "2.1.0")
         target = os.path.join(self.sandbox.root, "detect.ps1")
         with open(target, "wb") as file:
             file.write(b"kept\r\n")
@@ -350,7 +336,7 @@ class DetectionScriptTest(unittest.TestCase):
                           b"file itself; name another file.\r\n" % description.encode()))
         # Beside the tool by default.
         shutil.copyfile(os.path.join(self.sandbox.root, ntpath.basename(description)),
-                        os.path.join(self.sandbox.app, "Quillmore.xml"))
+                        self.description)
         self.assertEqual(self.run_tool("detection-script"),
                          self.run_tool("detection-script", description))
         missing = windows_path(os.path.join(self.sandbox.root, "missing.xml"))
@@ -360,9 +346,9 @@ class DetectionScriptTest(unittest.TestCase):
 
         # What Quillmore.exe refuses, with check's reason; what check only notes passes.
         guid = "{%s-%s-%s-%s-%s}" % (code[:8], code[8:12], code[12:16], code[16:20], code[20:])
-        refused = [("a GUID", self.description(guid, "2.1.0", "guid.xml")),
-                   ("no upgrade code", self.description("", "2.1.0", "no-code.xml")),
-                   ("a version of letters", self.description(code, "2.1.x", "letters.xml"))]
+        refused = [("a GUID", self.description_file(guid, "2.1.0", "guid.xml")),
+                   ("no upgrade code", self.description_file("", "2.1.0", "no-code.xml")),
+                   ("a version of letters", self.description_file(code, "2.1.x", "letters.xml"))]
         for name, refused_file in refused:
             with self.subTest(name):
                 exit_code, output, errors = self.run_tool("detection-script", refused_file)
@@ -371,7 +357,7 @@ class DetectionScriptTest(unittest.TestCase):
                                    self.run_tool("check", refused_file)[1]).group(1)
                 self.assertEqual(errors, b"QuillmoreTool detection-script: %s: %s\r\n" % (
                     refused_file.encode(), reason))
-        unpacked = self.description(guid.strip("{}").replace("-", ""), "2.1.0", "dashless.xml")
+        unpacked = self.description_file(guid.strip("{}").replace("-", ""), "2.1.0", "dashless.xml")
         self.assertEqual(self.run_tool("detection-script", unpacked)[0], 0)
 
 
