@@ -53,6 +53,7 @@ function Get-Unescaped {
 
 # The data as GetValue gives it: REG_SZ and REG_EXPAND_SZ a string without its terminating
 # zero, REG_MULTI_SZ an array of strings, REG_DWORD an int, REG_QWORD a long, others bytes.
+# Wine exports a REG_SZ only up to a zero inside it, where the script's reading ends anyway.
 function ConvertFrom-ExportData {
     param([string]$Data)
     if ($Data.StartsWith('"')) { return Get-Unescaped $Data }
