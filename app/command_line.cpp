@@ -8,42 +8,30 @@ namespace {
 
 bool IsBlank(wchar_t character) { return character == L' ' || character == L'\t'; }
 
-std::wstring ArgumentAt(int argc, wchar_t** argv, int index) {
-  if (index >= argc || argv[index] == nullptr) return L"";
-  return argv[index];
+// \\.\NUL and its like: msiexec's log goes nowhere the run log could follow.
+bool IsDevicePath(const std::wstring& path) { return path.compare(0, 4, L"\\\\.\\") == 0; }
+
+// What follows the program part and the blanks and tabs after it, exactly as written.
+std::wstring ArgumentsAfterProgram(const std::wstring& commandLine) {
+  bool quoted = false;
+  size_t start = 0;
+  for (; start < commandLine.size(); ++start) {
+    if (commandLine[start] == L'"')
+      quoted = !quoted;
+    else if (!quoted && IsBlank(commandLine[start]))
+      break;
+  }
+  while (start < commandLine.size() && IsBlank(commandLine[start])) ++start;
+  return commandLine.substr(start);
 }
 
-// A drive and a backslash, or two backslashes: a path that names its folder by itself.
-bool IsAbsolutePath(const std::wstring& path) {
-  if (path.compare(0, 2, L"\\\\") == 0) return true;
-  if (path.size() < 3 || path[1] != L':' || path[2] != L'\\') return false;
-  const wchar_t drive = path[0] | 0x20;
-  return drive >= L'a' && drive <= L'z';
-}
-
-// The folder that the run log goes into for the path after a log option.
-std::wstring LogDirectoryFor(const std::wstring& path) {
-  if (path.empty() || IsAbsolutePath(path)) return DirectoryOf(path);
-  const std::wstring fullPath = FullPathOf(path);
-  // Should the system not resolve it, the path as written still names a place.
-  return DirectoryOf(fullPath.empty() ? path : fullPath);
+// A log switch of the installer.
+bool IsLogOption(const std::wstring& argument) {
+  return argument.size() >= 2 && (argument[0] == L'/' || argument[0] == L'-') &&
+         (argument[1] == L'L' || argument[1] == L'l');
 }
 
 }  // namespace
-
-std::wstring ArgumentsAfterProgram(const std::wstring& commandLine) {
-  size_t end;
-  if (!commandLine.empty() && commandLine[0] == L'"') {
-    end = commandLine.find(L'"', 1);
-    if (end == std::wstring::npos) return L"";
-    ++end;
-  } else {
-    end = 0;
-    while (end < commandLine.size() && !IsBlank(commandLine[end])) ++end;
-  }
-  while (end < commandLine.size() && IsBlank(commandLine[end])) ++end;
-  return commandLine.substr(end);
-}
 
 std::wstring BuildInstallerParameters(const std::wstring& commandLine) {
   const std::wstring arguments = ArgumentsAfterProgram(commandLine);
@@ -51,15 +39,33 @@ std::wstring BuildInstallerParameters(const std::wstring& commandLine) {
   return std::wstring(InstallerProgramName) + L' ' + arguments;
 }
 
-bool IsLogOption(const std::wstring& argument) {
-  // Only the start counts: a forward-slash path such as D:/pkg/local.msi is no log switch.
-  return argument.size() >= 2 && argument[0] == L'/' && (argument[1] == L'L' || argument[1] == L'l');
+std::vector<std::wstring> InstallerArguments(const std::wstring& commandLine) {
+  std::vector<std::wstring> arguments;
+  bool inArgument = false;
+  bool quoted = false;
+  for (const wchar_t character : ArgumentsAfterProgram(commandLine)) {
+    if (!quoted && IsBlank(character)) {
+      inArgument = false;
+      continue;
+    }
+    if (!inArgument) arguments.emplace_back();
+    inArgument = true;
+    if (character == L'"')
+      quoted = !quoted;
+    else
+      arguments.back() += character;
+  }
+  return arguments;
 }
 
-std::wstring LogFilePathFromOptions(int argc, wchar_t** argv) {
-  int lastLogOption = 0;
-  for (int index = 1; index < argc; ++index)
-    if (IsLogOption(ArgumentAt(argc, argv, index))) lastLogOption = index;
-  if (lastLogOption == 0) return L"";
-  return LogDirectoryFor(ArgumentAt(argc, argv, lastLogOption + 1)) + LogFileName;
+std::wstring LogFilePathFromOptions(const std::vector<std::wstring>& arguments) {
+  size_t lastLogOption = arguments.size();
+  for (size_t index = 0; index < arguments.size(); ++index)
+    if (IsLogOption(arguments[index])) lastLogOption = index;
+  if (lastLogOption == arguments.size()) return L"";
+  if (lastLogOption + 1 == arguments.size()) return LogFileName;
+  const std::wstring& path = arguments[lastLogOption + 1];
+  const std::wstring fullPath = path.empty() ? L"" : FullPathOf(path);
+  if (fullPath.empty() || IsDevicePath(fullPath)) return L"";
+  return DirectoryOf(fullPath) + LogFileName;
 }

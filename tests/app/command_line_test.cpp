@@ -10,8 +10,14 @@
 
 namespace {
 
-using testing_support::Arguments;
 using testing_support::Wide;
+using Texts = std::vector<std::string>;
+
+std::vector<std::wstring> WideTexts(const Texts& texts) {
+  std::vector<std::wstring> wide;
+  for (const std::string& text : texts) wide.push_back(Wide(text));
+  return wide;
+}
 
 TEST(InstallerParameters, RestAfterTheProgramPartAsWritten) {
   struct Case {
@@ -29,9 +35,15 @@ TEST(InstallerParameters, RestAfterTheProgramPartAsWritten) {
       {"empty line", "", ""},
       {"program alone", "setup.exe", ""},
       {"only blanks after the program", "\"setup.exe\"   \t", ""},
+      {"blank at the start: an empty program part", " /qn", "/qn"},
       {"unclosed quote takes the whole line", "\"C:\\pkg\\setup.exe /qn", ""},
-      {"rest right after the closing quote", "\"setup.exe\"/qn", "/qn"},
-      {"quote inside an unquoted program part", "C:\\a\"b c\"\\setup.exe /qn", "c\"\\setup.exe /qn"},
+      {"unclosed quote in the middle takes the whole line", "C:\\a\"b c\\setup.exe /qn", ""},
+      {"quoted part in the middle", "C:\\a\"b c\"\\setup.exe /qn", "/qn"},
+      {"quoted part at the start, more after it", "\"C:\\Program Files\"\\Q\\setup.exe /qn",
+       "/qn"},
+      {"two quoted parts", "\"C:\\x y\"\\\"z w\"\\setup.exe\t/qn", "/qn"},
+      {"text right after the closing quote belongs to the program", "\"setup.exe\"/qn /x",
+       "/x"},
       {"quotes and backslashes untouched",
        "setup.exe INSTALLDIR=\"C:\\Program Files\\App\\\" PROP=\"\" P2=\"say \"\"hi\"\"\" /qn",
        "INSTALLDIR=\"C:\\Program Files\\App\\\" PROP=\"\" P2=\"say \"\"hi\"\"\" /qn"},
@@ -50,93 +62,95 @@ TEST(InstallerParameters, UnpairedSurrogatesPassThroughAsTheyAre) {
             L"msiexec.exe A=\xD800 \xDC00\\x");
 }
 
+TEST(InstallerArguments, SplitAsMsiexecSplitsThem) {
+  struct Case {
+    std::string rest;  // after "setup.exe "
+    Texts arguments;
+  };
+  const Case cases[] = {
+      {"/i \"C:\\My Pkg\\a.msi\" /qn", {"/i", "C:\\My Pkg\\a.msi", "/qn"}},
+      // A backslash is no escape: the quote after it closes the value.
+      {"INSTALLDIR=\"C:\\Program Files\\App\\\" /l*v C:\\Logs\\app.log",
+       {"INSTALLDIR=C:\\Program Files\\App\\", "/l*v", "C:\\Logs\\app.log"}},
+      {"/l*v \"\" /qn", {"/l*v", "", "/qn"}},
+      {"a\"\"b \"c d\"e", {"ab", "c de"}},
+      {"PROP=\"say \"\"hi\"\"\"", {"PROP=say hi"}},
+      {"\t/x\t\t{CODE}  /qn ", {"/x", "{CODE}", "/qn"}},
+      {"/i \"C:\\My Pkg\\a.msi /qn", {"/i", "C:\\My Pkg\\a.msi /qn"}},
+      {"", {}},
+      {"\"\"", {""}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InstallerArguments(Wide("setup.exe " + c.rest)), WideTexts(c.arguments)) << c.rest;
+  // The program part is not among them, however it is quoted.
+  EXPECT_EQ(InstallerArguments(L"C:\\a\"b c\"\\setup.exe /qn"), WideTexts({"/qn"}));
+}
+
 class LogOptionTest : public testing_support::WorkDirectoryTest {
  protected:
   void SetUp() override {
     WorkDirectoryTest::SetUp();
     standin::SetCurrentDirectoryPath("C:\\work\\here");
   }
+
+  static std::wstring LogFilePathFor(const std::string& rest) {
+    return LogFilePathFromOptions(InstallerArguments(Wide("setup.exe " + rest)));
+  }
 };
 
-TEST_F(LogOptionTest, RunLogBesideThePathAfterTheLastLogOption) {
+TEST_F(LogOptionTest, RunLogBesideTheFullPathAfterTheLastLogOption) {
   struct Case {
-    const char* name;
-    Arguments arguments;  // the program path first
-    std::string logFilePath;  // empty: no log option seen
+    const char* rest;          // after "setup.exe "
+    std::string logFilePath;  // empty: the log stays in TEMP
   };
-  Case cases[] = {
-      {"typical run",
-       {"setup.exe", "/i", "D:\\pkg\\product.msi", "/qn", "/l*v", "E:\\Logs\\setup.log"},
-       "E:\\Logs\\Quillmore.log"},
-      {"no log option", {"setup.exe", "/i", "D:\\pkg\\product.msi"}, ""},
-      {"blank in the folder", {"setup.exe", "/L", "E:\\My Logs\\setup.log"},
-       "E:\\My Logs\\Quillmore.log"},
-      {"log option last", {"setup.exe", "/qn", "/L"}, "\\Quillmore.log"},
-      {"empty argument after it", {"setup.exe", "/l", ""}, "\\Quillmore.log"},
-      {"file name alone", {"setup.exe", "/l*v", "setup.log"}, "C:\\work\\here\\Quillmore.log"},
-      {"relative with backslashes", {"setup.exe", "/l*v", "..\\logs\\setup.log"},
-       "C:\\work\\logs\\Quillmore.log"},
-      {"relative with slashes", {"setup.exe", "/l*v", "../logs/setup.log"},
-       "C:\\work\\logs\\Quillmore.log"},
-      {"drive with slashes", {"setup.exe", "/l*v", "E:/Logs/setup.log"}, "E:\\Logs\\Quillmore.log"},
-      {"rooted on the current drive", {"setup.exe", "/l", "\\Logs\\setup.log"},
-       "C:\\Logs\\Quillmore.log"},
-      {"network share", {"setup.exe", "/l", "\\\\server\\share\\setup.log"},
-       "\\\\server\\share\\Quillmore.log"},
-      {"path ending in a backslash", {"setup.exe", "/l", "E:\\Logs\\"}, "E:\\Logs\\Quillmore.log"},
-      {"last log option wins",
-       {"setup.exe", "/l*v", "E:\\Logs\\a.log", "/L", "E:\\Other\\b.log"},
-       "E:\\Other\\Quillmore.log"},
-      {"log option after a log option is one in turn",
-       {"setup.exe", "/l", "/L*V", "F:\\x\\y.log"},
-       "F:\\x\\Quillmore.log"},
-      {"forward-slash paths are no log options",
-       {"setup.exe", "/i", "D:/pkg/local.msi", "TARGETDIR=C:/logs", "G:\\x\\y"},
-       ""},
-      {"any language", {"setup.exe", "/l*v", "D:\\日本語\\表\\setup.log"},
-       "D:\\日本語\\表\\Quillmore.log"},
-      {"characters outside the BMP stay whole", {"setup.exe", "/l", "E:\\\U0001F4E6\\x.log"},
-       "E:\\\U0001F4E6\\Quillmore.log"},
+  const Case cases[] = {
+      {"/i D:\\pkg\\product.msi /qn /l*v E:\\Logs\\setup.log", "E:\\Logs\\Quillmore.log"},
+      {"/i D:\\pkg\\product.msi", ""},
+      {"/L \"E:\\My Logs\\setup.log\"", "E:\\My Logs\\Quillmore.log"},
+      {"-l*v E:\\Logs\\setup.log", "E:\\Logs\\Quillmore.log"},
+      {"-L E:\\Logs\\setup.log", "E:\\Logs\\Quillmore.log"},
+      {"/log E:\\Logs\\setup.log", "E:\\Logs\\Quillmore.log"},
+      // The C runtime would read \" as a quote and swallow the log switch.
+      {"INSTALLDIR=\"C:\\Program Files\\App\\\" /l*v C:\\Logs\\app.log", "C:\\Logs\\Quillmore.log"},
+      {"/l*v E:\\Logs\\a.log /L E:\\Other\\b.log", "E:\\Other\\Quillmore.log"},
+      {"/l /L*V F:\\x\\y.log", "F:\\x\\Quillmore.log"},
+      {"/l*v NUL", ""},
+      {"/l*v nul.txt", ""},
+      {"/l*v C:\\Logs\\NUL", ""},
+      {"/l*v \\\\.\\pipe\\log", ""},
+      {"/l*v \"\"", ""},
+      {"/qn /L", "\\Quillmore.log"},
+      {"/l*v C:\\Logs\\sub/app.log", "C:\\Logs\\sub\\Quillmore.log"},
+      {"/l*v E:/Logs/setup.log", "E:\\Logs\\Quillmore.log"},
+      {"/l E:\\Logs\\", "E:\\Logs\\Quillmore.log"},
+      {"/l e:\\Logs\\..\\setup.log", "e:\\Quillmore.log"},
+      {"/l*v setup.log", "C:\\work\\here\\Quillmore.log"},
+      {"/l*v ..\\logs\\setup.log", "C:\\work\\logs\\Quillmore.log"},
+      {"/l*v ../logs/setup.log", "C:\\work\\logs\\Quillmore.log"},
+      {"/l \\Logs\\setup.log", "C:\\Logs\\Quillmore.log"},
+      {"/l \\\\server\\share\\setup.log", "\\\\server\\share\\Quillmore.log"},
+      // Neither a slash inside an argument nor one in a path's first place makes a switch.
+      {"/i D:/pkg/local.msi TARGETDIR=C:/logs x/L G:\\x\\y", ""},
+      {"/l*v D:\\日本語\\表\\setup.log", "D:\\日本語\\表\\Quillmore.log"},
+      {"/l E:\\\U0001F4E6\\x.log", "E:\\\U0001F4E6\\Quillmore.log"},
   };
-  for (Case& c : cases)
-    EXPECT_EQ(LogFilePathFromOptions(c.arguments.Count(), c.arguments.Values()),
-              Wide(c.logFilePath))
-        << c.name;
+  for (const Case& c : cases) EXPECT_EQ(LogFilePathFor(c.rest), Wide(c.logFilePath)) << c.rest;
 }
 
 TEST_F(LogOptionTest, NoArgumentsAtAll) {
-  wchar_t* none[] = {nullptr};
-  EXPECT_EQ(LogFilePathFromOptions(0, none), L"");
-}
-
-TEST_F(LogOptionTest, AbsolutePathsAreTakenAsWritten) {
-  Arguments arguments{"setup.exe", "/l", "e:\\Logs\\..\\setup.log"};
-  EXPECT_EQ(LogFilePathFromOptions(arguments.Count(), arguments.Values()),
-            L"e:\\Logs\\..\\Quillmore.log");
+  EXPECT_EQ(LogFilePathFromOptions({}), L"");
   EXPECT_EQ(standin::CallCount(standin::Call::GetFullPathNameW), 0);
 }
 
 TEST_F(LogOptionTest, FullPathLongerThanTheFirstBuffer) {
   const std::string deep = "C:\\" + std::string(300, 'd');
   standin::SetCurrentDirectoryPath(deep);
-  Arguments arguments{"setup.exe", "/l", "logs\\setup.log"};
-  EXPECT_EQ(LogFilePathFromOptions(arguments.Count(), arguments.Values()),
-            Wide(deep + "\\logs\\Quillmore.log"));
+  EXPECT_EQ(LogFilePathFor("/l logs\\setup.log"), Wide(deep + "\\logs\\Quillmore.log"));
 }
 
-TEST_F(LogOptionTest, UnresolvedPathIsTakenAsWritten) {
-  standin::FailCalls(standin::Call::GetFullPathNameW, 1, 1, 5);
-  Arguments arguments{"setup.exe", "/l", "..\\logs\\setup.log"};
-  EXPECT_EQ(LogFilePathFromOptions(arguments.Count(), arguments.Values()),
-            L"..\\logs\\Quillmore.log");
-}
-
-TEST(LogOption, OnlySwitchesThatBeginWithSlashL) {
-  for (const wchar_t* option : {L"/l", L"/L", L"/l*v", L"/lv*x", L"/L*V", L"/log", L"/L+"})
-    EXPECT_TRUE(IsLogOption(option)) << option;
-  for (const wchar_t* other : {L"/qn", L"/i", L"/x", L"", L"l", L"-l", L"D:/pkg/local.msi",
-                               L"E:/Logs/setup.log", L"TARGETDIR=C:/logs", L"x/L"})
-    EXPECT_FALSE(IsLogOption(other)) << other;
+TEST_F(LogOptionTest, PathThatDoesNotResolveLeavesTheLogInTemp) {
+  standin::FailCalls(standin::Call::GetFullPathNameW, 1, 1, 123);
+  EXPECT_EQ(LogFilePathFor("/l E:\\Logs\\setup.log"), L"");
 }
 
 }  // namespace
