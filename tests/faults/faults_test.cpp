@@ -101,7 +101,8 @@ TEST_F(FaultTest, RunLogLostWhileTheInstallerRunsKeepsTheInstallersCode) {
                    "Given UpgradCode from xml-file: ABCD",
                    "Registry path not found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
                    "I.e. no versions found on this computer.",
-                   "Installation will be started, parameters are: msiexec.exe /i D:\\pkg\\product.msi"}));
+                   "Installation will be started, parameters are: msiexec.exe /i "
+                   "D:\\pkg\\product.msi"}));
 }
 
 TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {

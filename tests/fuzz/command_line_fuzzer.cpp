@@ -97,7 +97,8 @@ void CheckLogFilePath(const std::vector<std::wstring>& arguments) {
   const std::wstring next = lastLogSwitch + 1 < arguments.size() ? arguments[lastLogSwitch + 1]
                                                                  : L"-";
   if (next.empty()) FUZZ_REQUIRE(logFilePath.empty());
-  if (IsPlainFullPath(next)) FUZZ_REQUIRE(logFilePath == next.substr(0, next.rfind(L'\\')) + ending);
+  if (IsPlainFullPath(next))
+    FUZZ_REQUIRE(logFilePath == next.substr(0, next.rfind(L'\\')) + ending);
 }
 
 void CheckOperation(std::vector<std::wstring> arguments) {
