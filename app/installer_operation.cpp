@@ -9,10 +9,6 @@ wchar_t LowerAscii(wchar_t character) {
                                                 : character;
 }
 
-bool OnlyLettersOf(const std::wstring& text, size_t from, const wchar_t* letters) {
-  return text.find_first_not_of(letters, from) == std::wstring::npos;
-}
-
 // What a switch asks of msiexec. Uninstall strings write /X{ProductCode} without a blank, so
 // /i and /x are known by their first letter alone; /qn, /norestart, /forcerestart and the
 // like are options, no operation.
@@ -26,7 +22,8 @@ Operation OperationOf(const std::wstring& argument) {
        {L"uninstall", L"a", L"p", L"update", L"y", L"z", L"?", L"h", L"help", L"ju", L"jm"})
     if (name == other) return OtherOperation;
   // Repair: /f with any of its modes.
-  if (name[0] == L'f' && OnlyLettersOf(name, 1, L"pecdoamusv")) return OtherOperation;
+  if (name[0] == L'f' && name.find_first_not_of(L"pecdoamusv", 1) == std::wstring::npos)
+    return OtherOperation;
   return NoOperation;
 }
 
