@@ -9,9 +9,19 @@ namespace {
 bool IsBlank(wchar_t character) { return character == L' ' || character == L'\t'; }
 
 // \\.\NUL and its like: msiexec's log goes nowhere the run log could follow.
-bool IsDevicePath(const std::wstring& path) { return path.compare(0, 4, L"\\\\.\\") == 0; }
+bool IsDevicePath(const std::wstring& path) {
+  return path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'.' &&
+         path[3] == L'\\';
+}
 
-// What follows the program part and the blanks and tabs after it, exactly as written.
+// A log switch of the installer.
+bool IsLogOption(const std::wstring& argument) {
+  return argument.size() >= 2 && (argument[0] == L'/' || argument[0] == L'-') &&
+         (argument[1] == L'L' || argument[1] == L'l');
+}
+
+}  // namespace
+
 std::wstring ArgumentsAfterProgram(const std::wstring& commandLine) {
   bool quoted = false;
   size_t start = 0;
@@ -25,47 +35,41 @@ std::wstring ArgumentsAfterProgram(const std::wstring& commandLine) {
   return commandLine.substr(start);
 }
 
-// A log switch of the installer.
-bool IsLogOption(const std::wstring& argument) {
-  return argument.size() >= 2 && (argument[0] == L'/' || argument[0] == L'-') &&
-         (argument[1] == L'L' || argument[1] == L'l');
-}
-
-}  // namespace
-
-std::wstring BuildInstallerParameters(const std::wstring& commandLine) {
-  const std::wstring arguments = ArgumentsAfterProgram(commandLine);
+std::wstring BuildInstallerParameters(const std::wstring& arguments) {
   if (arguments.empty()) return InstallerProgramName;
   return std::wstring(InstallerProgramName) + L' ' + arguments;
 }
 
-std::vector<std::wstring> InstallerArguments(const std::wstring& commandLine) {
-  std::vector<std::wstring> arguments;
-  bool inArgument = false;
-  bool quoted = false;
-  for (const wchar_t character : ArgumentsAfterProgram(commandLine)) {
-    if (!quoted && IsBlank(character)) {
-      inArgument = false;
-      continue;
-    }
-    if (!inArgument) arguments.emplace_back();
-    inArgument = true;
-    if (character == L'"')
+bool NextArgument(const std::wstring& arguments, size_t& at, std::wstring& argument) {
+  while (at < arguments.size() && IsBlank(arguments[at])) ++at;
+  if (at == arguments.size()) return false;
+  argument.clear();
+  for (bool quoted = false; at < arguments.size() && (quoted || !IsBlank(arguments[at])); ++at) {
+    if (arguments[at] == L'"')
       quoted = !quoted;
     else
-      arguments.back() += character;
+      argument += arguments[at];
   }
-  return arguments;
+  return true;
 }
 
-std::wstring LogFilePathFromOptions(const std::vector<std::wstring>& arguments) {
-  size_t lastLogOption = arguments.size();
-  for (size_t index = 0; index < arguments.size(); ++index)
-    if (IsLogOption(arguments[index])) lastLogOption = index;
-  if (lastLogOption == arguments.size()) return L"";
-  if (lastLogOption + 1 == arguments.size()) return LogFileName;
-  const std::wstring& path = arguments[lastLogOption + 1];
-  const std::wstring fullPath = path.empty() ? L"" : FullPathOf(path);
+std::wstring LogFilePathFromOptions(const std::wstring& arguments) {
+  bool logOptionSeen = false;
+  size_t pathAt = 0;  // where the path after the last log option begins; 0: none follows it
+  std::wstring argument;
+  for (size_t at = 0, start = 0; NextArgument(arguments, at, argument); start = at) {
+    if (IsLogOption(argument)) {
+      logOptionSeen = true;
+      pathAt = 0;
+    } else if (logOptionSeen && pathAt == 0) {
+      pathAt = start;
+    }
+  }
+  if (!logOptionSeen) return L"";
+  if (pathAt == 0) return LogFileName;
+  NextArgument(arguments, pathAt, argument);
+  // An empty path does not resolve either.
+  const std::wstring fullPath = FullPathOf(argument);
   if (fullPath.empty() || IsDevicePath(fullPath)) return L"";
   return DirectoryOf(fullPath) + LogFileName;
 }

@@ -1,7 +1,6 @@
 #include "driver.h"
 
 #include <string>
-#include <vector>
 
 #include "../description/description_file.h"
 #include "../detection/installed_product.h"
@@ -64,10 +63,10 @@ DWORD RunAndLogInstaller(const std::wstring& parameters, const std::string& logg
 
 int RunQuillmore(const std::wstring& commandLine) {
   ReleaseOwnConsole();
-  const std::wstring installerParameters = BuildInstallerParameters(commandLine);
+  const std::wstring arguments = ArgumentsAfterProgram(commandLine);
+  const std::wstring installerParameters = BuildInstallerParameters(arguments);
   // The log gets the parameters as the ANSI functions would have seen them.
   const std::string loggedParameters = AnsiTextOf(installerParameters);
-  const std::vector<std::wstring> arguments = InstallerArguments(commandLine);
   LogFilePath = LogFilePathFromOptions(arguments);
   if (LogFilePath.empty()) {
     const wchar_t* temp = _wgetenv(L"TEMP");

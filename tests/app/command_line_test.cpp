@@ -19,6 +19,17 @@ std::vector<std::wstring> WideTexts(const Texts& texts) {
   return wide;
 }
 
+std::vector<std::wstring> ArgumentsOf(const std::wstring& arguments) {
+  std::vector<std::wstring> split;
+  std::wstring argument;
+  for (size_t at = 0; NextArgument(arguments, at, argument);) split.push_back(argument);
+  return split;
+}
+
+std::wstring InstallerParametersOf(const std::wstring& commandLine) {
+  return BuildInstallerParameters(ArgumentsAfterProgram(commandLine));
+}
+
 TEST(InstallerParameters, RestAfterTheProgramPartAsWritten) {
   struct Case {
     const char* name;
@@ -52,19 +63,19 @@ TEST(InstallerParameters, RestAfterTheProgramPartAsWritten) {
   };
   for (const Case& c : cases) {
     const std::string expected = c.rest.empty() ? "msiexec.exe" : "msiexec.exe " + c.rest;
-    EXPECT_EQ(BuildInstallerParameters(Wide(c.commandLine)), Wide(expected)) << c.name;
+    EXPECT_EQ(InstallerParametersOf(Wide(c.commandLine)), Wide(expected)) << c.name;
   }
 }
 
 TEST(InstallerParameters, UnpairedSurrogatesPassThroughAsTheyAre) {
   // The command line is UTF-16 units, not necessarily well-formed text.
-  EXPECT_EQ(BuildInstallerParameters(L"setup.exe A=\xD800 \xDC00\\x"),
+  EXPECT_EQ(InstallerParametersOf(L"setup.exe A=\xD800 \xDC00\\x"),
             L"msiexec.exe A=\xD800 \xDC00\\x");
 }
 
 TEST(InstallerArguments, SplitAsMsiexecSplitsThem) {
   struct Case {
-    std::string rest;  // after "setup.exe "
+    std::string rest;
     Texts arguments;
   };
   const Case cases[] = {
@@ -80,10 +91,7 @@ TEST(InstallerArguments, SplitAsMsiexecSplitsThem) {
       {"", {}},
       {"\"\"", {""}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(InstallerArguments(Wide("setup.exe " + c.rest)), WideTexts(c.arguments)) << c.rest;
-  // The program part is not among them, however it is quoted.
-  EXPECT_EQ(InstallerArguments(L"C:\\a\"b c\"\\setup.exe /qn"), WideTexts({"/qn"}));
+  for (const Case& c : cases) EXPECT_EQ(ArgumentsOf(Wide(c.rest)), WideTexts(c.arguments)) << c.rest;
 }
 
 class LogOptionTest : public testing_support::WorkDirectoryTest {
@@ -93,14 +101,14 @@ class LogOptionTest : public testing_support::WorkDirectoryTest {
     standin::SetCurrentDirectoryPath("C:\\work\\here");
   }
 
-  static std::wstring LogFilePathFor(const std::string& rest) {
-    return LogFilePathFromOptions(InstallerArguments(Wide("setup.exe " + rest)));
+  static std::wstring LogFilePathFor(const std::string& arguments) {
+    return LogFilePathFromOptions(Wide(arguments));
   }
 };
 
 TEST_F(LogOptionTest, RunLogBesideTheFullPathAfterTheLastLogOption) {
   struct Case {
-    const char* rest;          // after "setup.exe "
+    const char* arguments;
     std::string logFilePath;  // empty: the log stays in TEMP
   };
   const Case cases[] = {
@@ -134,11 +142,12 @@ TEST_F(LogOptionTest, RunLogBesideTheFullPathAfterTheLastLogOption) {
       {"/l*v D:\\日本語\\表\\setup.log", "D:\\日本語\\表\\Quillmore.log"},
       {"/l E:\\\U0001F4E6\\x.log", "E:\\\U0001F4E6\\Quillmore.log"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LogFilePathFor(c.rest), Wide(c.logFilePath)) << c.rest;
+  for (const Case& c : cases)
+    EXPECT_EQ(LogFilePathFor(c.arguments), Wide(c.logFilePath)) << c.arguments;
 }
 
 TEST_F(LogOptionTest, NoArgumentsAtAll) {
-  EXPECT_EQ(LogFilePathFromOptions({}), L"");
+  EXPECT_EQ(LogFilePathFromOptions(L""), L"");
   EXPECT_EQ(standin::CallCount(standin::Call::GetFullPathNameW), 0);
 }
 

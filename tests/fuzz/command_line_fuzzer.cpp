@@ -1,5 +1,6 @@
 // Input: a command line as UTF-16 units, two bytes each (low byte first); well-formed or not,
 // as a command line may be. A zero unit, which a command line cannot hold, stands for a blank.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,8 +80,8 @@ bool IsPlainFullPath(const std::wstring& path) {
   return path.size() - path.rfind(L'\\') > 5;
 }
 
-void CheckLogFilePath(const std::vector<std::wstring>& arguments) {
-  const std::wstring logFilePath = LogFilePathFromOptions(arguments);
+void CheckLogFilePath(const std::wstring& rest, const std::vector<std::wstring>& arguments) {
+  const std::wstring logFilePath = LogFilePathFromOptions(rest);
   size_t lastLogSwitch = arguments.size();
   for (size_t index = 0; index < arguments.size(); ++index)
     if (StartsWithLogSwitch(arguments[index])) lastLogSwitch = index;
@@ -101,18 +102,14 @@ void CheckLogFilePath(const std::vector<std::wstring>& arguments) {
     FUZZ_REQUIRE(logFilePath == next.substr(0, next.rfind(L'\\')) + ending);
 }
 
-void CheckOperation(std::vector<std::wstring> arguments) {
-  const bool installation = RequestsInstallation(arguments);
+void CheckOperation(const std::wstring& rest) {
+  const bool installation = RequestsInstallation(rest);
   // Only the first operation switch counts: one put before all decides, one put after none
-  // changes a decision already made.
-  std::vector<std::wstring> uninstallFirst{L"/X{CODE}"};
-  uninstallFirst.insert(uninstallFirst.end(), arguments.begin(), arguments.end());
-  FUZZ_REQUIRE(!RequestsInstallation(uninstallFirst));
-  std::vector<std::wstring> installFirst{L"-i"};
-  installFirst.insert(installFirst.end(), arguments.begin(), arguments.end());
-  FUZZ_REQUIRE(RequestsInstallation(installFirst));
-  arguments.push_back(L"/i");
-  FUZZ_REQUIRE(RequestsInstallation(arguments) == installation);
+  // changes a decision already made (unless an unclosed quote takes it in).
+  FUZZ_REQUIRE(!RequestsInstallation(L"/X{CODE} " + rest));
+  FUZZ_REQUIRE(RequestsInstallation(L"-i\t" + rest));
+  if (std::count(rest.begin(), rest.end(), L'"') % 2 == 0)
+    FUZZ_REQUIRE(RequestsInstallation(rest + L" /i") == installation);
 }
 
 }  // namespace
@@ -125,14 +122,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     commandLine += unit == 0 ? L' ' : unit;
   }
   const Split expected = ExpectedSplit(commandLine);
-  const std::wstring parameters = BuildInstallerParameters(commandLine);
+  const std::wstring rest = ArgumentsAfterProgram(commandLine);
+  FUZZ_REQUIRE(rest == expected.rest);
+  const std::wstring parameters = BuildInstallerParameters(rest);
   FUZZ_REQUIRE(parameters ==
                (expected.rest.empty() ? L"msiexec.exe" : L"msiexec.exe " + expected.rest));
   // Whatever the caller wrote after the program part ends the installer's line unchanged.
   FUZZ_REQUIRE(EndsWith(commandLine, expected.rest));
-  const std::vector<std::wstring> arguments = InstallerArguments(commandLine);
+  std::vector<std::wstring> arguments;
+  std::wstring argument;
+  for (size_t at = 0; NextArgument(rest, at, argument);) arguments.push_back(argument);
   FUZZ_REQUIRE(arguments == expected.arguments);
-  CheckLogFilePath(arguments);
-  CheckOperation(arguments);
+  CheckLogFilePath(rest, arguments);
+  CheckOperation(rest);
   return 0;
 }
