@@ -63,12 +63,13 @@ std::wstring LogFilePathFromOptions(const std::wstring& arguments) {
       pathAt = 0;
     } else if (logOptionSeen && pathAt == 0) {
       pathAt = start;
+      // An empty path leaves the run log in TEMP, as if there were no log option.
+      logOptionSeen = !argument.empty();
     }
   }
   if (!logOptionSeen) return L"";
   if (pathAt == 0) return LogFileName;
   NextArgument(arguments, pathAt, argument);
-  // An empty path does not resolve either.
   const std::wstring fullPath = FullPathOf(argument);
   if (fullPath.empty() || IsDevicePath(fullPath)) return L"";
   return DirectoryOf(fullPath) + LogFileName;
