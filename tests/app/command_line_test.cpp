@@ -5,7 +5,6 @@
 
 #include "../support/test_support.h"
 #include "app/command_line.h"
-#include "log/run_log.h"
 #include "platform/standin/control.h"
 
 namespace {
@@ -73,7 +72,7 @@ TEST(InstallerParameters, UnpairedSurrogatesPassThroughAsTheyAre) {
             L"msiexec.exe A=\xD800 \xDC00\\x");
 }
 
-TEST(InstallerArguments, SplitAsMsiexecSplitsThem) {
+TEST(NextArgument, SplitAsMsiexecSplitsThem) {
   struct Case {
     std::string rest;
     Texts arguments;
