@@ -38,6 +38,7 @@ struct RunLog {
 };
 
 RunLog runLog;
+bool skipUnwritableLines = false;
 
 std::string TwoDigits(WORD value) {
   const int digits = CountDecimalDigits(value);
@@ -98,7 +99,10 @@ void AppendHex(std::wstring& text, DWORD value) {
 
 }  // namespace
 
+void SkipUnwritableLogLines() { skipUnwritableLines = true; }
+
 void CloseRunLog() {
+  skipUnwritableLines = false;
   runLog.CloseLock();
   runLog.accountKnown = false;
   runLog.path.clear();  // the next line's log is taken as new
@@ -132,5 +136,5 @@ void WriteLogLine(const std::wstring& path, const std::string& message) {
     if (c == '\n') record += '\r';
     record += c;
   }
-  if (!AppendToLog(runLog, path, record)) std::exit(1);
+  if (!AppendToLog(runLog, path, record) && !skipUnwritableLines) std::exit(1);
 }
