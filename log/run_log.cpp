@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "../platform/file.h"
+#include "../platform/process.h"
 #include "../platform/sync.h"
 #include "../text/decimal.h"
+#include "ansi_text.h"
 
 std::wstring LogFilePath;
 
@@ -19,6 +21,11 @@ constexpr DWORD LogLockTimeout = 10000;
 struct RunLog {
   bool accountKnown = false;
   LogAccount account;
+  // A log path whose file a guarded run may not use, and the file of its own that takes
+  // its lines instead.
+  std::wstring refused;
+  std::wstring replacement;
+  LogFileChecks checks;
   std::wstring path;  // the log that `identity` and `lock` belong to
   LogFileIdentity identity;
   HANDLE lock = nullptr;
@@ -79,25 +86,50 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
 #define NotSpecialised [[gnu::noinline]]
 #endif
 
+// A file of the run's own beside a log it may not use: "Quillmore.20150305-090704.1234.log".
+std::wstring ReplacementPathFor(const std::wstring& path, const SYSTEMTIME& now) {
+  const size_t folderEnd = path.find_last_of(L"\\/");
+  const std::string name = "Quillmore." + DecimalText(now.wYear) + FormatDecimal(now.wMonth, 2) +
+                           FormatDecimal(now.wDay, 2) + "-" + FormatDecimal(now.wHour, 2) +
+                           FormatDecimal(now.wMinute, 2) + FormatDecimal(now.wSecond, 2) + "." +
+                           DecimalText(GetCurrentProcessId()) + ".log";
+  return path.substr(0, folderEnd == std::wstring::npos ? 0 : folderEnd + 1) +
+         std::wstring(name.begin(), name.end());
+}
+
 // Opened and closed for every line: each line is on disk at once, and a log folder that
 // vanishes ends the run at the next line. Not inlined: the log's fields addressed from one
 // register, not each by its address, spare the 32-bit program a relocation for every use.
-NotSpecialised bool AppendToLog(RunLog& log, const std::wstring& path,
+NotSpecialised bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
                                 const std::string& record) {
   if (path.empty()) return false;
   if (!log.accountKnown) {
     if (!FindLogAccount(log.account)) return false;
     log.accountKnown = true;
   }
-  const HANDLE file = OpenLogFile(path, log.account);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const HANDLE lock = TakeLogLock(log, path, file);
+  std::wstring target = path == log.refused ? log.replacement : path;
+  OpenedLog opened = OpenLogFile(target, log.account, log.checks, OPEN_ALWAYS);
+  std::string withNotice;
+  if (!opened.refusal.empty()) {
+    // A planted file or link must not stop the run: the rest of it goes to a new file,
+    // whose first line tells why, and the file found is left as evidence.
+    withNotice = TimeStampOf(now) + "The run log " + AnsiTextOf(target) + " is not used: " +
+           opened.refusal + ".\r\n" + record;
+    target = ReplacementPathFor(target, now);
+    opened = OpenLogFile(target, log.account, log.checks, CREATE_NEW);
+    if (opened.file == INVALID_HANDLE_VALUE) return false;
+    log.refused = path;
+    log.replacement = target;
+  }
+  if (opened.file == INVALID_HANDLE_VALUE) return false;
+  const HANDLE lock = TakeLogLock(log, target, opened.file);
   // A line the disk refuses has no other place to go, and ending the run for it would
   // cost the installation itself; the next line's open shows a log that is really gone.
+  const std::string& text = withNotice.empty() ? record : withNotice;
   DWORD written = 0;
-  WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+  WriteFile(opened.file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   if (lock != nullptr) ReleaseMutex(lock);
-  CloseHandle(file);
+  CloseHandle(opened.file);
   return true;
 }
 
@@ -110,6 +142,8 @@ void AppendHex(std::wstring& text, DWORD value) {
 void CloseRunLog() {
   runLog.CloseLock();
   runLog.accountKnown = false;
+  runLog.refused.clear();
+  runLog.checks = LogFileChecks{};
   runLog.path.clear();  // the next line's log is taken as new
 }
 
@@ -141,5 +175,5 @@ void WriteLogLine(const std::wstring& path, const std::string& message) {
     if (c == '\n') record += '\r';
     record += c;
   }
-  if (!AppendToLog(runLog, path, record)) std::exit(1);
+  if (!AppendToLog(runLog, path, now, record)) std::exit(1);
 }
