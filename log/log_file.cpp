@@ -35,22 +35,30 @@ std::wstring UserSidOf(HANDLE token) {
   return TextOf(buffer.user.User.Sid);
 }
 
-std::string CannotBeOpened(DWORD error) {
-  return "it cannot be opened (error " + DecimalText(error) + ")";
+// The refusal texts are appended to one text, not put together from temporaries: that
+// spares the 32-bit program about a kilobyte.
+bool Refuse(std::string& refusal, const char* text, const std::string& detail = std::string(),
+            const char* end = "") {
+  refusal.append(text).append(detail).append(end);
+  return false;
+}
+
+bool CannotBeOpened(std::string& refusal, DWORD error) {
+  return Refuse(refusal, "it cannot be opened (error ", DecimalText(error), ")");
 }
 
 // Writing to a file of another account's would hand it every later run's command line.
-std::string OwnerRefusal(HANDLE file, const LogAccount& account) {
+bool OwnerTrusted(HANDLE file, const LogAccount& account, std::string& refusal) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                       nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return "its owner cannot be read";
+    return Refuse(refusal, "its owner cannot be read");
   const std::wstring sid = TextOf(owner);
   LocalFree(descriptor);
-  if (sid.empty()) return "its owner cannot be read";
-  if (sid == account.sid || sid == SystemSid || sid == AdministratorsSid) return "";
-  return "it is owned by " + AnsiTextOf(sid);
+  if (sid.empty()) return Refuse(refusal, "its owner cannot be read");
+  if (sid == account.sid || sid == SystemSid || sid == AdministratorsSid) return true;
+  return Refuse(refusal, "it is owned by ", AnsiTextOf(sid));
 }
 
 // FAT and the like keep no owner: every account may write there anyway.
@@ -60,15 +68,18 @@ bool KeepsAccessLists(HANDLE file) {
          (flags & FILE_PERSISTENT_ACLS) != 0;
 }
 
+bool IsSeparator(wchar_t unit) { return unit == L'\\' || unit == L'/'; }
+
 // A UNC path, or a drive that the system maps to a share.
 bool IsRemote(const std::wstring& path) {
-  std::wstring rest = path;
-  if (rest.compare(0, 8, L"\\\\?\\UNC\\") == 0) return true;
-  if (rest.compare(0, 4, L"\\\\?\\") == 0 || rest.compare(0, 4, L"\\\\.\\") == 0)
-    rest.erase(0, 4);
-  else if (rest.compare(0, 2, L"\\\\") == 0 || rest.compare(0, 2, L"//") == 0)
-    return true;
-  if (rest.size() < 2 || rest[1] != L':') return GetDriveTypeW(nullptr) == DRIVE_REMOTE;
+  const wchar_t* rest = path.c_str();
+  if (IsSeparator(rest[0]) && IsSeparator(rest[1])) {
+    // "\\?\C:\..." and "\\.\C:\..." name a drive, "\\?\UNC\..." a share as "\\server\...".
+    if ((rest[2] != L'?' && rest[2] != L'.') || !IsSeparator(rest[3])) return true;
+    rest += 4;
+    if (rest[0] == L'U' && rest[1] == L'N' && rest[2] == L'C' && IsSeparator(rest[3])) return true;
+  }
+  if (rest[0] == L'\0' || rest[1] != L':') return GetDriveTypeW(nullptr) == DRIVE_REMOTE;
   const wchar_t root[] = {rest[0], L':', L'\\', L'\0'};
   return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
@@ -91,42 +102,42 @@ bool SameId(const FILE_ID_INFO& one, const FILE_ID_INFO& other) {
          std::memcmp(one.FileId.Identifier, other.FileId.Identifier, sizeof one.FileId) == 0;
 }
 
-// Why a guarded run may not write to the file open at `file`, or empty. A file whose
-// reparse point is no name surrogate (deduplicated, a cloud placeholder) is reopened
-// without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system filter serves the writes.
-std::string Refusal(HANDLE& file, const std::wstring& path, DWORD access,
-                    const LogAccount& account, LogFileChecks& checks) {
+// Whether a guarded run may write to the file open at `file`; if not, why, in `refusal`. A
+// file whose reparse point is no name surrogate (deduplicated, a cloud placeholder) is
+// reopened without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system filter serves the
+// writes.
+bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAccount& account,
+              LogFileChecks& checks, std::string& refusal) {
   FILE_STANDARD_INFO standard{};
   FILE_ATTRIBUTE_TAG_INFO tag{};
   FILE_ID_INFO id{};
   if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
       !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
       !IdOf(file, id))
-    return CannotBeOpened(GetLastError());
-  if (standard.Directory) return "it is a folder";
+    return CannotBeOpened(refusal, GetLastError());
+  if (standard.Directory) return Refuse(refusal, "it is a folder");
   const bool reparsePoint = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (reparsePoint && IsReparseTagNameSurrogate(tag.ReparseTag)) return "it is a link";
-  if (standard.NumberOfLinks != 1) return "it has " + DecimalText(standard.NumberOfLinks) + " links";
+  if (reparsePoint && IsReparseTagNameSurrogate(tag.ReparseTag)) return Refuse(refusal, "it is a link");
+  if (standard.NumberOfLinks != 1)
+    return Refuse(refusal, "it has ", DecimalText(standard.NumberOfLinks), " links");
   if (reparsePoint) {
     const HANDLE served = CreateFileW(path.c_str(), access, SharedWithAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (served == INVALID_HANDLE_VALUE) return CannotBeOpened(GetLastError());
+    if (served == INVALID_HANDLE_VALUE) return CannotBeOpened(refusal, GetLastError());
     CloseHandle(file);
     file = served;
     // Swapped for a link since the check, the name now leads elsewhere.
     FILE_ID_INFO servedId{};
-    if (!IdOf(file, servedId)) return CannotBeOpened(GetLastError());
-    if (!SameId(servedId, id)) return "it is a link";
+    if (!IdOf(file, servedId)) return CannotBeOpened(refusal, GetLastError());
+    if (!SameId(servedId, id)) return Refuse(refusal, "it is a link");
   }
-  if (checks.accepted && SameId(checks.id, id)) return "";
+  if (checks.accepted && SameId(checks.id, id)) return true;
   checks.accepted = false;
-  if (!checks.remote && KeepsAccessLists(file)) {
-    std::string refusal = OwnerRefusal(file, account);
-    if (!refusal.empty()) return refusal;
-  }
+  if (!checks.remote && KeepsAccessLists(file) && !OwnerTrusted(file, account, refusal))
+    return false;
   checks.accepted = true;
   checks.id = id;
-  return "";
+  return true;
 }
 
 // The security descriptor, in text form, of a log file that a guarded run creates: full
@@ -165,17 +176,21 @@ bool FindLogAccount(LogAccount& account) {
   return elevationRead && !account.sid.empty();
 }
 
-OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
-                      DWORD disposition) {
-  if (!account.guarded) return {OpenForStandardRun(path), ""};
-  if (checks.path != path) checks = {path, IsRemote(path), false, {}};
+HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
+                   DWORD disposition, std::string& refusal) {
+  if (!account.guarded) return OpenForStandardRun(path);
+  if (checks.path != path) {
+    checks.path = path;
+    checks.remote = IsRemote(path);
+    checks.accepted = false;
+  }
   // On a share the server's SYSTEM and Administrators are not this machine's, and its
   // owner of a file is the computer's account: the share's own permissions govern there.
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
   if (!checks.remote && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
                             NewLogSecurity(account).c_str(), SDDL_REVISION_1,
                             &attributes.lpSecurityDescriptor, nullptr))
-    return {};
+    return INVALID_HANDLE_VALUE;
   const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | (checks.remote ? 0 : READ_CONTROL);
   // A link at the log's name is opened itself, not what it points to, and the handle got is
   // checked: nothing can be swapped in between the check and the writing.
@@ -184,20 +199,20 @@ OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogFi
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   const DWORD error = GetLastError();
   if (attributes.lpSecurityDescriptor != nullptr) LocalFree(attributes.lpSecurityDescriptor);
-  if (file == INVALID_HANDLE_VALUE) {
-    if (disposition == CREATE_NEW) return {};
-    // A folder, or a link to one, is not opened as a file at all.
-    const DWORD found = GetFileAttributesW(path.c_str());
-    if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-      return {file, "it is a link"};
-    if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return {file, "it is a folder"};
-    return {file, CannotBeOpened(error)};
+  if (file != INVALID_HANDLE_VALUE) {
+    if (MayWrite(file, path, access, account, checks, refusal)) return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
   }
-  std::string refusal = Refusal(file, path, access, account, checks);
-  if (refusal.empty()) return {file, ""};
-  CloseHandle(file);
-  return {INVALID_HANDLE_VALUE, disposition == CREATE_NEW ? "" : refusal};
+  // A folder, or a link to one, is not opened as a file at all.
+  const DWORD found = GetFileAttributesW(path.c_str());
+  if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    Refuse(refusal, "it is a link");
+  else if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    Refuse(refusal, "it is a folder");
+  else
+    CannotBeOpened(refusal, error);
+  return INVALID_HANDLE_VALUE;
 }
 
 LogFileIdentity IdentityOf(HANDLE file) {

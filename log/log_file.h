@@ -32,21 +32,15 @@ struct LogFileChecks {
   FILE_ID_INFO id{};  // of the file accepted
 };
 
-struct OpenedLog {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  // Guarded runs: why the file at the path may not be used, as "it is a link", in the ANSI
-  // code page; empty when it was opened, and when it could not be made (CREATE_NEW) or a
-  // standard run could not open it.
-  std::string refusal;
-};
-
 // The log opened to append to (`disposition` OPEN_ALWAYS, or CREATE_NEW for a file of the
-// run's own). A guarded run writes to no folder, link (a name surrogate, or one of several
-// hard links of a file), file that it cannot open, or, on a local volume keeping access
-// lists, file that another account owns; a file it creates there is readable by SYSTEM,
-// Administrators and the running account alone.
-OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
-                      DWORD disposition);
+// run's own), or INVALID_HANDLE_VALUE. A guarded run writes to no folder, link (a name
+// surrogate, or one of several hard links of a file), file that it cannot open, or, on a
+// local volume keeping access lists, file that another account owns, and appends why to
+// `refusal` (in the ANSI code page, as "it is a link"); a file it creates there is readable
+// by SYSTEM, Administrators and the running account alone. `refusal` stays empty when a
+// standard run cannot open the file.
+HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
+                   DWORD disposition, std::string& refusal);
 
 // The file that an open handle is open on; not known when the system cannot tell.
 LogFileIdentity IdentityOf(HANDLE file);

@@ -86,15 +86,26 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
 #define NotSpecialised [[gnu::noinline]]
 #endif
 
+void AppendDigits(std::wstring& text, const std::string& digits) {
+  for (char digit : digits) text += static_cast<wchar_t>(digit);
+}
+
 // A file of the run's own beside a log it may not use: "Quillmore.20150305-090704.1234.log".
 std::wstring ReplacementPathFor(const std::wstring& path, const SYSTEMTIME& now) {
-  const size_t folderEnd = path.find_last_of(L"\\/");
-  const std::string name = "Quillmore." + DecimalText(now.wYear) + FormatDecimal(now.wMonth, 2) +
-                           FormatDecimal(now.wDay, 2) + "-" + FormatDecimal(now.wHour, 2) +
-                           FormatDecimal(now.wMinute, 2) + FormatDecimal(now.wSecond, 2) + "." +
-                           DecimalText(GetCurrentProcessId()) + ".log";
-  return path.substr(0, folderEnd == std::wstring::npos ? 0 : folderEnd + 1) +
-         std::wstring(name.begin(), name.end());
+  size_t nameStart = path.size();
+  while (nameStart > 0 && path[nameStart - 1] != L'\\' && path[nameStart - 1] != L'/') --nameStart;
+  std::wstring replacement = path.substr(0, nameStart);
+  replacement += L"Quillmore.";
+  AppendDigits(replacement, DecimalText(now.wYear));
+  const WORD fields[] = {now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  for (int field = 0; field < 5; ++field) {
+    if (field == 2) replacement += L'-';
+    AppendDigits(replacement, FormatDecimal(fields[field], 2));
+  }
+  replacement += L'.';
+  AppendDigits(replacement, DecimalText(GetCurrentProcessId()));
+  replacement += L".log";
+  return replacement;
 }
 
 // Opened and closed for every line: each line is on disk at once, and a log folder that
@@ -108,28 +119,38 @@ NotSpecialised bool AppendToLog(RunLog& log, const std::wstring& path, const SYS
     log.accountKnown = true;
   }
   std::wstring target = path == log.refused ? log.replacement : path;
-  OpenedLog opened = OpenLogFile(target, log.account, log.checks, OPEN_ALWAYS);
-  std::string withNotice;
-  if (!opened.refusal.empty()) {
+  std::string text;
+  DWORD disposition = OPEN_ALWAYS;
+  HANDLE file;
+  for (;;) {
+    std::string refusal;
+    file = OpenLogFile(target, log.account, log.checks, disposition, refusal);
+    if (file != INVALID_HANDLE_VALUE) break;
+    // Nowhere else to go: a standard run's log, or a file of the run's own, unusable.
+    if (refusal.empty() || disposition == CREATE_NEW) return false;
     // A planted file or link must not stop the run: the rest of it goes to a new file,
     // whose first line tells why, and the file found is left as evidence.
-    withNotice = TimeStampOf(now) + "The run log " + AnsiTextOf(target) + " is not used: " +
-           opened.refusal + ".\r\n" + record;
+    text.append(TimeStampOf(now))
+        .append("The run log ")
+        .append(AnsiTextOf(target))
+        .append(" is not used: ")
+        .append(refusal)
+        .append(".\r\n");
     target = ReplacementPathFor(target, now);
-    opened = OpenLogFile(target, log.account, log.checks, CREATE_NEW);
-    if (opened.file == INVALID_HANDLE_VALUE) return false;
+    disposition = CREATE_NEW;
+  }
+  if (disposition == CREATE_NEW) {
     log.refused = path;
     log.replacement = target;
   }
-  if (opened.file == INVALID_HANDLE_VALUE) return false;
-  const HANDLE lock = TakeLogLock(log, target, opened.file);
+  text += record;
+  const HANDLE lock = TakeLogLock(log, target, file);
   // A line the disk refuses has no other place to go, and ending the run for it would
   // cost the installation itself; the next line's open shows a log that is really gone.
-  const std::string& text = withNotice.empty() ? record : withNotice;
   DWORD written = 0;
-  WriteFile(opened.file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   if (lock != nullptr) ReleaseMutex(lock);
-  CloseHandle(opened.file);
+  CloseHandle(file);
   return true;
 }
 
