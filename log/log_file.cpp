@@ -1,7 +1,5 @@
 #include "log_file.h"
 
-#include <cstring>
-
 #include "../platform/bitness.h"
 #include "../platform/process.h"
 #include "../platform/security.h"
@@ -84,24 +82,6 @@ bool IsRemote(const std::wstring& path) {
   return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
-// Which file a handle is open on: FileIdInfo from Windows 8 on, the volume's serial number
-// and the file's index before.
-bool IdOf(HANDLE file, FILE_ID_INFO& id) {
-  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) return true;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file, &information)) return false;
-  id = FILE_ID_INFO{};
-  id.VolumeSerialNumber = information.dwVolumeSerialNumber;
-  std::memcpy(id.FileId.Identifier, &information.nFileIndexLow, sizeof(DWORD));
-  std::memcpy(id.FileId.Identifier + sizeof(DWORD), &information.nFileIndexHigh, sizeof(DWORD));
-  return true;
-}
-
-bool SameId(const FILE_ID_INFO& one, const FILE_ID_INFO& other) {
-  return one.VolumeSerialNumber == other.VolumeSerialNumber &&
-         std::memcmp(one.FileId.Identifier, other.FileId.Identifier, sizeof one.FileId) == 0;
-}
-
 // Whether a guarded run may write to the file open at `file`; if not, why, in `refusal`. A
 // file whose reparse point is no name surrogate (deduplicated, a cloud placeholder) is
 // reopened without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system filter serves the
@@ -109,14 +89,16 @@ bool SameId(const FILE_ID_INFO& one, const FILE_ID_INFO& other) {
 bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAccount& account,
               LogFileChecks& checks, std::string& refusal) {
   FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
   FILE_ATTRIBUTE_TAG_INFO tag{};
-  FILE_ID_INFO id{};
   if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
-      !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
-      !IdOf(file, id))
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return CannotBeOpened(refusal, GetLastError());
+  // Only a reparse point's tag tells whether it redirects the name.
+  const bool reparsePoint = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparsePoint && !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
     return CannotBeOpened(refusal, GetLastError());
   if (standard.Directory) return Refuse(refusal, "it is a folder");
-  const bool reparsePoint = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (reparsePoint && IsReparseTagNameSurrogate(tag.ReparseTag)) return Refuse(refusal, "it is a link");
   if (standard.NumberOfLinks != 1)
     return Refuse(refusal, "it has ", DecimalText(standard.NumberOfLinks), " links");
@@ -127,16 +109,18 @@ bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAcc
     CloseHandle(file);
     file = served;
     // Swapped for a link since the check, the name now leads elsewhere.
-    FILE_ID_INFO servedId{};
-    if (!IdOf(file, servedId)) return CannotBeOpened(refusal, GetLastError());
-    if (!SameId(servedId, id)) return Refuse(refusal, "it is a link");
+    FILE_BASIC_INFO servedBasic{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &servedBasic, sizeof servedBasic))
+      return CannotBeOpened(refusal, GetLastError());
+    if (servedBasic.CreationTime.QuadPart != basic.CreationTime.QuadPart)
+      return Refuse(refusal, "it is a link");
   }
-  if (checks.accepted && SameId(checks.id, id)) return true;
+  if (checks.accepted && checks.created.QuadPart == basic.CreationTime.QuadPart) return true;
   checks.accepted = false;
   if (!checks.remote && KeepsAccessLists(file) && !OwnerTrusted(file, account, refusal))
     return false;
   checks.accepted = true;
-  checks.id = id;
+  checks.created = basic.CreationTime;
   return true;
 }
 

@@ -28,7 +28,6 @@ enum class Call {
   WaitForMutex,  // WaitForSingleObject on a mutex
   GetTokenInformation,
   GetSecurityInfo,
-  FileIdInfo,  // GetFileInformationByHandleEx asked for it; Windows 7 lacks it
   Count
 };
 inline constexpr int Forever = -1;

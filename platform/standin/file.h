@@ -41,8 +41,7 @@ struct FILETIME {
 struct LARGE_INTEGER {
   std::int64_t QuadPart;
 };
-using ULONGLONG = std::uint64_t;
-enum FILE_INFO_BY_HANDLE_CLASS { FileStandardInfo = 1, FileAttributeTagInfo = 9, FileIdInfo = 18 };
+enum FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0, FileStandardInfo = 1, FileAttributeTagInfo = 9 };
 struct FILE_STANDARD_INFO {
   LARGE_INTEGER AllocationSize, EndOfFile;
   DWORD NumberOfLinks;
@@ -52,12 +51,9 @@ struct FILE_ATTRIBUTE_TAG_INFO {
   DWORD FileAttributes;
   DWORD ReparseTag;
 };
-struct FILE_ID_128 {
-  BYTE Identifier[16];
-};
-struct FILE_ID_INFO {
-  ULONGLONG VolumeSerialNumber;
-  FILE_ID_128 FileId;
+struct FILE_BASIC_INFO {
+  LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
+  DWORD FileAttributes;
 };
 struct BY_HANDLE_FILE_INFORMATION {
   DWORD dwFileAttributes;
@@ -84,8 +80,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Volume serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
-// Only the link count (FileStandardInfo), the attributes (FileAttributeTagInfo) and the
-// identity (FileIdInfo, the host's device and inode numbers).
+// Only the link count (FileStandardInfo), the attributes and creation time (FileBasicInfo:
+// every host file its own creation time, its inode number) and the reparse tag
+// (FileAttributeTagInfo).
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size);
 // Only the file system's flags.
