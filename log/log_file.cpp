@@ -33,8 +33,7 @@ std::wstring UserSidOf(HANDLE token) {
   return TextOf(buffer.user.User.Sid);
 }
 
-// The refusal texts are appended to one text, not put together from temporaries: that
-// spares the 32-bit program about a kilobyte.
+// Adds why a file is refused to `refusal`; false, for the check to return.
 bool Refuse(std::string& refusal, const char* text, const std::string& detail = std::string(),
             const char* end = "") {
   refusal.append(text).append(detail).append(end);

@@ -79,13 +79,6 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
   return nullptr;
 }
 
-// GCC alone knows noipa, which also keeps a constant argument from being built into a copy.
-#if __has_cpp_attribute(gnu::noipa)
-#define NotSpecialised [[gnu::noipa]]
-#else
-#define NotSpecialised [[gnu::noinline]]
-#endif
-
 void AppendDigits(std::wstring& text, const std::string& digits) {
   for (char digit : digits) text += static_cast<wchar_t>(digit);
 }
@@ -109,10 +102,9 @@ std::wstring ReplacementPathFor(const std::wstring& path, const SYSTEMTIME& now)
 }
 
 // Opened and closed for every line: each line is on disk at once, and a log folder that
-// vanishes ends the run at the next line. Not inlined: the log's fields addressed from one
-// register, not each by its address, spare the 32-bit program a relocation for every use.
-NotSpecialised bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
-                                const std::string& record) {
+// vanishes ends the run at the next line.
+bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
+                 const std::string& record) {
   if (path.empty()) return false;
   if (!log.accountKnown) {
     if (!FindLogAccount(log.account)) return false;
