@@ -1,5 +1,7 @@
 #include "log_file.h"
 
+#include <cstring>
+
 #include "../platform/bitness.h"
 #include "../platform/process.h"
 #include "../platform/security.h"
@@ -81,6 +83,19 @@ bool IsRemote(const std::wstring& path) {
   return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
+// Which file a handle is open on: FileIdInfo from Windows 8 on, before that the volume's
+// serial number and the file's index.
+bool IdOf(HANDLE file, FILE_ID_INFO& id) {
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) return true;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information)) return false;
+  id = FILE_ID_INFO{};
+  id.VolumeSerialNumber = information.dwVolumeSerialNumber;
+  std::memcpy(id.FileId.Identifier, &information.nFileIndexLow, sizeof(DWORD));
+  std::memcpy(id.FileId.Identifier + sizeof(DWORD), &information.nFileIndexHigh, sizeof(DWORD));
+  return true;
+}
+
 // Whether a guarded run may write to the file open at `file`; if not, why, in `refusal`. A
 // file whose reparse point is no name surrogate (deduplicated, a cloud placeholder) is
 // reopened without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system filter serves the
@@ -88,38 +103,34 @@ bool IsRemote(const std::wstring& path) {
 bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAccount& account,
               LogFileChecks& checks, std::string& refusal) {
   FILE_STANDARD_INFO standard{};
-  FILE_BASIC_INFO basic{};
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
-      !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-    return CannotBeOpened(refusal, GetLastError());
-  // Only a reparse point's tag tells whether it redirects the name.
-  const bool reparsePoint = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (reparsePoint && !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+      !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
     return CannotBeOpened(refusal, GetLastError());
   if (standard.Directory) return Refuse(refusal, "it is a folder");
+  const bool reparsePoint = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (reparsePoint && IsReparseTagNameSurrogate(tag.ReparseTag)) return Refuse(refusal, "it is a link");
   if (standard.NumberOfLinks != 1)
     return Refuse(refusal, "it has ", DecimalText(standard.NumberOfLinks), " links");
   if (reparsePoint) {
+    FILE_ID_INFO checked{};
+    FILE_ID_INFO reopened{};
+    if (!IdOf(file, checked)) return CannotBeOpened(refusal, GetLastError());
     const HANDLE served = CreateFileW(path.c_str(), access, SharedWithAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (served == INVALID_HANDLE_VALUE) return CannotBeOpened(refusal, GetLastError());
     CloseHandle(file);
     file = served;
+    if (!IdOf(file, reopened)) return CannotBeOpened(refusal, GetLastError());
     // Swapped for a link since the check, the name now leads elsewhere.
-    FILE_BASIC_INFO servedBasic{};
-    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &servedBasic, sizeof servedBasic))
-      return CannotBeOpened(refusal, GetLastError());
-    if (servedBasic.CreationTime.QuadPart != basic.CreationTime.QuadPart)
+    if (reopened.VolumeSerialNumber != checked.VolumeSerialNumber ||
+        std::memcmp(&reopened.FileId, &checked.FileId, sizeof checked.FileId) != 0)
       return Refuse(refusal, "it is a link");
   }
-  if (checks.accepted && checks.created.QuadPart == basic.CreationTime.QuadPart) return true;
-  checks.accepted = false;
+  if (checks.accepted) return true;
   if (!checks.remote && KeepsAccessLists(file) && !OwnerTrusted(file, account, refusal))
     return false;
   checks.accepted = true;
-  checks.created = basic.CreationTime;
   return true;
 }
 

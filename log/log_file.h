@@ -23,15 +23,14 @@ struct LogFileIdentity {
   DWORD fileIndexLow = 0;
 };
 
-// What a guarded run learnt of the file at one path, so that later lines check only what
-// may have changed: the owner is read again only when the path leads to another file, told
-// by its creation time (which the file's identity, FileIdInfo, would tell for sure, but under
-// Wine that costs a millisecond a line, its creation time microseconds).
+// What a guarded run learnt of the file at one path, so that later lines check only what a
+// run can cheaply see change: links and attributes. The owner is read when the run first
+// opens the file: telling on each line whether the path still leads to that file
+// (FileIdInfo) costs under Wine as much as reading the owner again.
 struct LogFileChecks {
   std::wstring path;    // the path these hold for
   bool remote = false;  // on a share, whose own permissions govern
   bool accepted = false;
-  LARGE_INTEGER created{};  // of the file accepted
 };
 
 // The log opened to append to (`disposition` OPEN_ALWAYS, or CREATE_NEW for a file of the

@@ -28,6 +28,7 @@ enum class Call {
   WaitForMutex,  // WaitForSingleObject on a mutex
   GetTokenInformation,
   GetSecurityInfo,
+  FileIdInfo,  // GetFileInformationByHandleEx asked for it; Windows 7 lacks it
   Count
 };
 inline constexpr int Forever = -1;

@@ -313,11 +313,16 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size) {
   const bool asked = (kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO)) ||
-                     (kind == FileBasicInfo && size == sizeof(FILE_BASIC_INFO)) ||
-                     (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO));
+                     (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO)) ||
+                     (kind == FileIdInfo && size == sizeof(FILE_ID_INFO));
   if (information == nullptr || !asked) {
-    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only links, attributes, times\n");
+    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only links, attributes, id\n");
     std::abort();
+  }
+  unsigned error = 0;
+  if (kind == FileIdInfo && standin::CallFails(standin::Call::FileIdInfo, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
   }
   struct stat status;
   const standin::KernelObject* object = StatusOf(file, status);
@@ -330,10 +335,11 @@ BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, v
   } else if (kind == FileAttributeTagInfo) {
     *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = AttributesOf(*object, status);
   } else {
-    auto* answer = static_cast<FILE_BASIC_INFO*>(information);
-    *answer = FILE_BASIC_INFO{};
-    answer->CreationTime.QuadPart = static_cast<std::int64_t>(status.st_ino);
-    answer->FileAttributes = AttributesOf(*object, status).FileAttributes;
+    auto* answer = static_cast<FILE_ID_INFO*>(information);
+    *answer = FILE_ID_INFO{};
+    answer->VolumeSerialNumber = static_cast<ULONGLONG>(status.st_dev);
+    const auto inode = static_cast<std::uint64_t>(status.st_ino);
+    std::memcpy(answer->FileId.Identifier, &inode, sizeof inode);
   }
   return TRUE;
 }

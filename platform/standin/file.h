@@ -41,7 +41,8 @@ struct FILETIME {
 struct LARGE_INTEGER {
   std::int64_t QuadPart;
 };
-enum FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0, FileStandardInfo = 1, FileAttributeTagInfo = 9 };
+using ULONGLONG = std::uint64_t;
+enum FILE_INFO_BY_HANDLE_CLASS { FileStandardInfo = 1, FileAttributeTagInfo = 9, FileIdInfo = 18 };
 struct FILE_STANDARD_INFO {
   LARGE_INTEGER AllocationSize, EndOfFile;
   DWORD NumberOfLinks;
@@ -51,9 +52,12 @@ struct FILE_ATTRIBUTE_TAG_INFO {
   DWORD FileAttributes;
   DWORD ReparseTag;
 };
-struct FILE_BASIC_INFO {
-  LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
-  DWORD FileAttributes;
+struct FILE_ID_128 {
+  BYTE Identifier[16];
+};
+struct FILE_ID_INFO {
+  ULONGLONG VolumeSerialNumber;
+  FILE_ID_128 FileId;
 };
 struct BY_HANDLE_FILE_INFORMATION {
   DWORD dwFileAttributes;
@@ -80,9 +84,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Volume serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
-// Only the link count (FileStandardInfo), the attributes and creation time (FileBasicInfo:
-// every host file its own creation time, its inode number) and the reparse tag
-// (FileAttributeTagInfo).
+// Only the link count (FileStandardInfo), the attributes and reparse tag
+// (FileAttributeTagInfo) and the identity (FileIdInfo: the host's device and inode numbers).
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size);
 // Only the file system's flags.

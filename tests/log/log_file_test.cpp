@@ -200,60 +200,64 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNeitherTheLogNorAFreshFileCanBeUsed) {
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(LogFileTest, LogThatChangesBetweenLinesIsCheckedAgainAndItsOwnerReadOnlyThen) {
+TEST_F(LogFileTest, LogThatBecomesALinkBetweenLinesSendsTheRestToAFreshFile) {
   standin::SetRunningAccount(standin::SystemSid, false);
   WriteFile("other.txt", Earlier);
   LogFilePath = L"Quillmore.log";
   WriteLogLine(LogFilePath, "one");
+  ASSERT_EQ(link("Quillmore.log", "linked.txt"), 0);
   WriteLogLine(LogFilePath, "two");
-  EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), 1);
-
-  // Another file in its place: its owner is read anew, and it is another account's.
-  ASSERT_EQ(std::rename("Quillmore.log", "first.log"), 0);
-  WriteFile("Quillmore.log", "");
-  standin::SetFileOwner("Quillmore.log", OtherSid);
-  WriteLogLine(LogFilePath, "three");
-  EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), 3);  // and the fresh file's
   // The fresh file turned into a hard link of another: the rest goes to yet another one.
   const std::string fresh = FreshName();
   ASSERT_EQ(std::rename(fresh.c_str(), "second.log"), 0);
   ASSERT_EQ(link("other.txt", fresh.c_str()), 0);
   standin::SetLocalTime(2015, 3, 5, 9, 7, 5);
+  WriteLogLine(LogFilePath, "three");
   WriteLogLine(LogFilePath, "four");
-  WriteLogLine(LogFilePath, "five");
 
   const std::string later = "[05.03.2015 at 9:07:05] ";
-  EXPECT_EQ(ReadFile("first.log"), std::string(Stamp) + "one\r\n" + Stamp + "two\r\n");
-  EXPECT_EQ(ReadFile("Quillmore.log"), "");
-  EXPECT_EQ(ReadFile("second.log"), std::string(Stamp) + "The run log Quillmore.log is not used: " +
-                                        "it is owned by " + OtherSid + ".\r\n" + Stamp +
-                                        "three\r\n");
+  EXPECT_EQ(ReadFile("Quillmore.log"), std::string(Stamp) + "one\r\n");
+  EXPECT_EQ(ReadFile("second.log"), std::string(Stamp) +
+                                        "The run log Quillmore.log is not used: it has 2 links.\r\n" +
+                                        Stamp + "two\r\n");
   EXPECT_EQ(ReadFile(fresh), Earlier);
   EXPECT_EQ(ReadFile("Quillmore.20150305-090705." + std::to_string(getpid()) + ".log"),
             later + "The run log " + fresh + " is not used: it has 2 links.\r\n" + later +
-                "four\r\n" + later + "five\r\n");
-  EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), 4);
+                "three\r\n" + later + "four\r\n");
+  // Once for each file the run took: later lines check links and attributes alone.
+  EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), 3);
 }
 
 TEST_F(LogFileTest, FileServedByAFilterIsWrittenOnlyWhenItIsTheOneChecked) {
-  standin::SetRunningAccount(standin::SystemSid, false);
-  WriteFile("other.txt", Earlier);
-  WriteFile("Quillmore.log", Earlier);
-  standin::SetReparseTag("Quillmore.log", DedupTag);
-  // Between the check and the reopening through the filter, a link takes the file's place.
-  standin::BeforeCall(standin::Call::CreateFileW, 2, [] {
-    ASSERT_EQ(std::rename("Quillmore.log", "moved.log"), 0);
-    ASSERT_EQ(symlink("other.txt", "Quillmore.log"), 0);
-  });
-  LogFilePath = L"Quillmore.log";
-  WriteLogLine(LogFilePath, "one");
-  EXPECT_EQ(ReadFile("other.txt"), Earlier);
-  EXPECT_EQ(ReadFile("moved.log"), Earlier);
-  EXPECT_EQ(ReadFile(FreshName()), std::string(Stamp) +
-                                       "The run log Quillmore.log is not used: it is a link.\r\n" +
-                                       Stamp + "one\r\n");
-  CloseRunLog();
-  EXPECT_EQ(standin::OpenHandleCount(), 0);
+  for (const bool windows7 : {false, true}) {
+    SCOPED_TRACE(windows7 ? "Windows 7" : "Windows 8 and later");
+    const std::string folder = windows7 ? "seven" : "eight";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    standin::SetRunningAccount(standin::SystemSid, false);
+    if (windows7) standin::FailCalls(standin::Call::FileIdInfo, 1, standin::Forever, 87);
+    WriteFile("other.txt", Earlier);
+    WriteFile("Quillmore.log", Earlier);
+    standin::SetReparseTag("Quillmore.log", DedupTag);
+    LogFilePath = L"Quillmore.log";
+    WriteLogLine(LogFilePath, "one");
+    // Between the check and the reopening through the filter, a link takes the file's place.
+    standin::BeforeCall(standin::Call::CreateFileW, 2, [] {
+      ASSERT_EQ(std::rename("Quillmore.log", "moved.log"), 0);
+      ASSERT_EQ(symlink("other.txt", "Quillmore.log"), 0);
+    });
+    WriteLogLine(LogFilePath, "two");
+    EXPECT_EQ(ReadFile("other.txt"), Earlier);
+    EXPECT_EQ(ReadFile("moved.log"), Earlier + std::string(Stamp) + "one\r\n");
+    EXPECT_EQ(ReadFile(FreshName()), std::string(Stamp) +
+                                         "The run log Quillmore.log is not used: it is a link.\r\n" +
+                                         Stamp + "two\r\n");
+    CloseRunLog();
+    EXPECT_EQ(standin::OpenHandleCount(), 0);
+    testing_support::ResetPlatform();
+    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
+    ASSERT_EQ(chdir(".."), 0);
+  }
 }
 
 }  // namespace
