@@ -86,7 +86,6 @@ void SetReparseTag(const std::string& path, DWORD tag);
 void RefuseAccess(const std::string& path, DWORD rights);
 void SetDriveType(char drive, UINT type);
 void SetVolumeKeepsAccessLists(bool keeps);
-bool VolumeKeepsAccessLists();
 
 // Named mutexes created, in order.
 const std::vector<std::wstring>& MutexNames();

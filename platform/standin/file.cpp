@@ -124,21 +124,25 @@ void ResetFiles() {
 
 void SetReparseTag(const std::string& path, DWORD tag) {
   FileKey key;
-  if (!KeyOfPath(path, key)) std::abort();
+  if (!KeyOfPath(path, key)) {
+    std::fprintf(stderr, "stand-in SetReparseTag: no such file\n");
+    std::abort();
+  }
   reparseTags[key] = tag;
 }
 
 void RefuseAccess(const std::string& path, DWORD rights) {
   FileKey key;
-  if (!KeyOfPath(path, key)) std::abort();
+  if (!KeyOfPath(path, key)) {
+    std::fprintf(stderr, "stand-in RefuseAccess: no such file\n");
+    std::abort();
+  }
   refusedRights[key] = rights;
 }
 
 void SetDriveType(char drive, UINT type) { driveTypes[static_cast<wchar_t>(drive | 0x20)] = type; }
 
 void SetVolumeKeepsAccessLists(bool keeps) { volumeKeepsAccessLists = keeps; }
-
-bool VolumeKeepsAccessLists() { return volumeKeepsAccessLists; }
 
 void SetCurrentDirectoryPath(const std::string& path) {
   currentDirectory = Utf16Of(path);
