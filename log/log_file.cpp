@@ -1,14 +1,18 @@
 #include "log_file.h"
 
+#include <cstring>
+
 #include "../platform/bitness.h"
-#include "../platform/file.h"
 #include "../platform/process.h"
 #include "../platform/security.h"
+#include "../text/decimal.h"
+#include "ansi_text.h"
 
 namespace {
 
 constexpr wchar_t SystemSid[] = L"S-1-5-18";
 constexpr wchar_t AdministratorsSid[] = L"S-1-5-32-544";
+constexpr DWORD SharedWithAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A SID as text; empty when it cannot be converted.
 std::wstring TextOf(PSID sid) {
@@ -31,16 +35,103 @@ std::wstring UserSidOf(HANDLE token) {
   return TextOf(buffer.user.User.Sid);
 }
 
+// Adds why a file is refused to `refusal`; false, for the check to return.
+bool Refuse(std::string& refusal, const char* text, const std::string& detail = std::string(),
+            const char* end = "") {
+  refusal.append(text).append(detail).append(end);
+  return false;
+}
+
+bool CannotBeOpened(std::string& refusal, DWORD error) {
+  return Refuse(refusal, "it cannot be opened (error ", DecimalText(error), ")");
+}
+
 // Writing to a file of another account's would hand it every later run's command line.
-bool OwnedByTrustedAccount(HANDLE file, const LogAccount& account) {
+bool OwnerTrusted(HANDLE file, const LogAccount& account, std::string& refusal) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                       nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return false;
+    return Refuse(refusal, "its owner cannot be read");
   const std::wstring sid = TextOf(owner);
   LocalFree(descriptor);
-  return !sid.empty() && (sid == account.sid || sid == SystemSid || sid == AdministratorsSid);
+  if (sid.empty()) return Refuse(refusal, "its owner cannot be read");
+  if (sid == account.sid || sid == SystemSid || sid == AdministratorsSid) return true;
+  return Refuse(refusal, "it is owned by ", AnsiTextOf(sid));
+}
+
+// FAT and the like keep no owner: every account may write there anyway.
+bool KeepsAccessLists(HANDLE file) {
+  DWORD flags = 0;
+  return !GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+         (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+bool IsSeparator(wchar_t unit) { return unit == L'\\' || unit == L'/'; }
+
+// A UNC path, or a drive that the system maps to a share.
+bool IsRemote(const std::wstring& path) {
+  const wchar_t* rest = path.c_str();
+  if (IsSeparator(rest[0]) && IsSeparator(rest[1])) {
+    // "\\?\C:\..." and "\\.\C:\..." name a drive, "\\?\UNC\..." a share as "\\server\...".
+    if ((rest[2] != L'?' && rest[2] != L'.') || !IsSeparator(rest[3])) return true;
+    rest += 4;
+    if (rest[0] == L'U' && rest[1] == L'N' && rest[2] == L'C' && IsSeparator(rest[3])) return true;
+  }
+  if (rest[0] == L'\0' || rest[1] != L':') return GetDriveTypeW(nullptr) == DRIVE_REMOTE;
+  const wchar_t root[] = {rest[0], L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
+// Which file a handle is open on: FileIdInfo from Windows 8 on, before that the volume's
+// serial number and the file's index.
+bool IdOf(HANDLE file, FILE_ID_INFO& id) {
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) return true;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information)) return false;
+  id = FILE_ID_INFO{};
+  id.VolumeSerialNumber = information.dwVolumeSerialNumber;
+  std::memcpy(id.FileId.Identifier, &information.nFileIndexLow, sizeof(DWORD));
+  std::memcpy(id.FileId.Identifier + sizeof(DWORD), &information.nFileIndexHigh, sizeof(DWORD));
+  return true;
+}
+
+// Whether a guarded run may write to the file open at `file`; if not, why, in `refusal`. A
+// file whose reparse point is no name surrogate (deduplicated, a cloud placeholder) is
+// reopened without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system filter serves the
+// writes.
+bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAccount& account,
+              LogFileChecks& checks, std::string& refusal) {
+  FILE_STANDARD_INFO standard{};
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+    return CannotBeOpened(refusal, GetLastError());
+  if (standard.Directory) return Refuse(refusal, "it is a folder");
+  const bool reparsePoint = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparsePoint && IsReparseTagNameSurrogate(tag.ReparseTag)) return Refuse(refusal, "it is a link");
+  if (standard.NumberOfLinks != 1)
+    return Refuse(refusal, "it has ", DecimalText(standard.NumberOfLinks), " links");
+  if (reparsePoint) {
+    FILE_ID_INFO checked{};
+    FILE_ID_INFO reopened{};
+    if (!IdOf(file, checked)) return CannotBeOpened(refusal, GetLastError());
+    const HANDLE served = CreateFileW(path.c_str(), access, SharedWithAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (served == INVALID_HANDLE_VALUE) return CannotBeOpened(refusal, GetLastError());
+    CloseHandle(file);
+    file = served;
+    if (!IdOf(file, reopened)) return CannotBeOpened(refusal, GetLastError());
+    // Swapped for a link since the check, the name now leads elsewhere.
+    if (reopened.VolumeSerialNumber != checked.VolumeSerialNumber ||
+        std::memcmp(&reopened.FileId, &checked.FileId, sizeof checked.FileId) != 0)
+      return Refuse(refusal, "it is a link");
+  }
+  if (checks.accepted) return true;
+  if (!checks.remote && KeepsAccessLists(file) && !OwnerTrusted(file, account, refusal))
+    return false;
+  checks.accepted = true;
+  return true;
 }
 
 // The security descriptor, in text form, of a log file that a guarded run creates: full
@@ -50,6 +141,17 @@ std::wstring NewLogSecurity(const LogAccount& account) {
   std::wstring text = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
   if (account.sid != SystemSid) text.append(L"(A;;FA;;;").append(account.sid).append(L")");
   return text;
+}
+
+// As before any of the guarded rules: read-attributes for the lock's file identity, and where
+// a folder grants writing alone, no identity and so no lock.
+HANDLE OpenForStandardRun(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                  SharedWithAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+  if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return file;
+  return CreateFileW(path.c_str(), FILE_APPEND_DATA, SharedWithAll, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -68,33 +170,42 @@ bool FindLogAccount(LogAccount& account) {
   return elevationRead && !account.sid.empty();
 }
 
-HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account) {
+HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
+                   DWORD disposition, std::string& refusal) {
+  if (!account.guarded) return OpenForStandardRun(path);
+  if (checks.path != path) {
+    checks.path = path;
+    checks.remote = IsRemote(path);
+    checks.accepted = false;
+  }
+  // On a share the server's SYSTEM and Administrators are not this machine's, and its
+  // owner of a file is the computer's account: the share's own permissions govern there.
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
-  if (account.guarded &&
-      !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          NewLogSecurity(account).c_str(), SDDL_REVISION_1, &attributes.lpSecurityDescriptor,
-          nullptr))
+  if (!checks.remote && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                            NewLogSecurity(account).c_str(), SDDL_REVISION_1,
+                            &attributes.lpSecurityDescriptor, nullptr))
     return INVALID_HANDLE_VALUE;
-  // A guarded run opens a link at the log's name itself, not what it points to, and checks
-  // the handle it got: nothing can be swapped in between the check and the writing.
-  const HANDLE file = CreateFileW(
-      path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | (account.guarded ? READ_CONTROL : 0),
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      account.guarded ? &attributes : nullptr, OPEN_ALWAYS,
-      FILE_ATTRIBUTE_NORMAL | (account.guarded ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+  const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | (checks.remote ? 0 : READ_CONTROL);
+  // A link at the log's name is opened itself, not what it points to, and the handle got is
+  // checked: nothing can be swapped in between the check and the writing.
+  HANDLE file = CreateFileW(path.c_str(), access, SharedWithAll,
+                            checks.remote ? nullptr : &attributes, disposition,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const DWORD error = GetLastError();
   if (attributes.lpSecurityDescriptor != nullptr) LocalFree(attributes.lpSecurityDescriptor);
-  if (file == INVALID_HANDLE_VALUE || !account.guarded) return file;
-
-  // Not GetFileInformationByHandle, which asks for the volume as well: under Wine that costs
-  // a millisecond a line.
-  FILE_STANDARD_INFO standard{};
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) &&
-      GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
-      standard.NumberOfLinks == 1 && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-      OwnedByTrustedAccount(file, account))
-    return file;
-  CloseHandle(file);
+  if (file != INVALID_HANDLE_VALUE) {
+    if (MayWrite(file, path, access, account, checks, refusal)) return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  // A folder, or a link to one, is not opened as a file at all.
+  const DWORD found = GetFileAttributesW(path.c_str());
+  if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    Refuse(refusal, "it is a link");
+  else if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    Refuse(refusal, "it is a folder");
+  else
+    CannotBeOpened(refusal, error);
   return INVALID_HANDLE_VALUE;
 }
 

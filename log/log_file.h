@@ -2,7 +2,7 @@
 // Opening the run log's file for one line, by the rules of the account that runs the program.
 #include <string>
 
-#include "../platform/types.h"
+#include "../platform/file.h"
 
 // Who runs the program, as far as its run log is concerned.
 struct LogAccount {
@@ -23,11 +23,25 @@ struct LogFileIdentity {
   DWORD fileIndexLow = 0;
 };
 
-// The log opened to append to, or INVALID_HANDLE_VALUE when it cannot be opened or, in a
-// guarded run, must not be written: a link (a reparse point, or one of several hard links of
-// a file) or a file that another account owns. A file that a guarded run creates is readable
-// by SYSTEM, Administrators and the running account alone.
-HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account);
+// What a guarded run learnt of the file at one path, so that later lines check only what a
+// run can cheaply see change: links and attributes. The owner is read when the run first
+// opens the file: telling on each line whether the path still leads to that file
+// (FileIdInfo) costs under Wine as much as reading the owner again.
+struct LogFileChecks {
+  std::wstring path;    // the path these hold for
+  bool remote = false;  // on a share, whose own permissions govern
+  bool accepted = false;
+};
+
+// The log opened to append to (`disposition` OPEN_ALWAYS, or CREATE_NEW for a file of the
+// run's own), or INVALID_HANDLE_VALUE. A guarded run writes to no folder, link (a name
+// surrogate, or one of several hard links of a file), file that it cannot open, or, on a
+// local volume keeping access lists, file that another account owns, and appends why to
+// `refusal` (in the ANSI code page, as "it is a link"); a file it creates there is readable
+// by SYSTEM, Administrators and the running account alone. `refusal` stays empty when a
+// standard run cannot open the file.
+HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
+                   DWORD disposition, std::string& refusal);
 
 // The file that an open handle is open on; not known when the system cannot tell.
 LogFileIdentity IdentityOf(HANDLE file);

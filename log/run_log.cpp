@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "../platform/file.h"
+#include "../platform/process.h"
 #include "../platform/sync.h"
 #include "../text/decimal.h"
+#include "ansi_text.h"
 
 std::wstring LogFilePath;
 
@@ -19,6 +21,11 @@ constexpr DWORD LogLockTimeout = 10000;
 struct RunLog {
   bool accountKnown = false;
   LogAccount account;
+  // A log path whose file a guarded run may not use, and the file of its own that takes
+  // its lines instead.
+  std::wstring refused;
+  std::wstring replacement;
+  LogFileChecks checks;
   std::wstring path;  // the log that `identity` and `lock` belong to
   LogFileIdentity identity;
   HANDLE lock = nullptr;
@@ -73,21 +80,68 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
   return nullptr;
 }
 
+void AppendDigits(std::wstring& text, const std::string& digits) {
+  for (char digit : digits) text += static_cast<wchar_t>(digit);
+}
+
+// A file of the run's own beside a log it may not use: "Quillmore.20150305-090704.1234.log".
+std::wstring ReplacementPathFor(const std::wstring& path, const SYSTEMTIME& now) {
+  size_t nameStart = path.size();
+  while (nameStart > 0 && path[nameStart - 1] != L'\\' && path[nameStart - 1] != L'/') --nameStart;
+  std::wstring replacement = path.substr(0, nameStart);
+  replacement += L"Quillmore.";
+  AppendDigits(replacement, DecimalText(now.wYear));
+  const WORD fields[] = {now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  for (int field = 0; field < 5; ++field) {
+    if (field == 2) replacement += L'-';
+    AppendDigits(replacement, FormatDecimal(fields[field], 2));
+  }
+  replacement += L'.';
+  AppendDigits(replacement, DecimalText(GetCurrentProcessId()));
+  replacement += L".log";
+  return replacement;
+}
+
 // Opened and closed for every line: each line is on disk at once, and a log folder that
 // vanishes ends the run at the next line.
-bool AppendToLog(RunLog& log, const std::wstring& path, const std::string& record) {
+bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
+                 const std::string& record) {
   if (path.empty()) return false;
   if (!log.accountKnown) {
     if (!FindLogAccount(log.account)) return false;
     log.accountKnown = true;
   }
-  const HANDLE file = OpenLogFile(path, log.account);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const HANDLE lock = TakeLogLock(log, path, file);
+  std::wstring target = path == log.refused ? log.replacement : path;
+  std::string text;
+  DWORD disposition = OPEN_ALWAYS;
+  HANDLE file;
+  for (;;) {
+    std::string refusal;
+    file = OpenLogFile(target, log.account, log.checks, disposition, refusal);
+    if (file != INVALID_HANDLE_VALUE) break;
+    // Nowhere else to go: a standard run's log, or a file of the run's own, unusable.
+    if (refusal.empty() || disposition == CREATE_NEW) return false;
+    // A planted file or link must not stop the run: the rest of it goes to a new file,
+    // whose first line tells why, and the file found is left as evidence.
+    text.append(TimeStampOf(now))
+        .append("The run log ")
+        .append(AnsiTextOf(target))
+        .append(" is not used: ")
+        .append(refusal)
+        .append(".\r\n");
+    target = ReplacementPathFor(target, now);
+    disposition = CREATE_NEW;
+  }
+  if (disposition == CREATE_NEW) {
+    log.refused = path;
+    log.replacement = target;
+  }
+  text += record;
+  const HANDLE lock = TakeLogLock(log, target, file);
   // A line the disk refuses has no other place to go, and ending the run for it would
   // cost the installation itself; the next line's open shows a log that is really gone.
   DWORD written = 0;
-  WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   if (lock != nullptr) ReleaseMutex(lock);
   CloseHandle(file);
   return true;
@@ -105,6 +159,8 @@ void CloseRunLog() {
   skipUnwritableLines = false;
   runLog.CloseLock();
   runLog.accountKnown = false;
+  runLog.refused.clear();
+  runLog.checks = LogFileChecks{};
   runLog.path.clear();  // the next line's log is taken as new
 }
 
@@ -136,5 +192,5 @@ void WriteLogLine(const std::wstring& path, const std::string& message) {
     if (c == '\n') record += '\r';
     record += c;
   }
-  if (!AppendToLog(runLog, path, record) && !skipUnwritableLines) std::exit(1);
+  if (!AppendToLog(runLog, path, now, record) && !skipUnwritableLines) std::exit(1);
 }

@@ -13,8 +13,10 @@ inline constexpr wchar_t LogFileName[] = L"\\Quillmore.log";
 std::string TimeStampOf(const SYSTEMTIME& time);
 
 // Appends one time-stamped line; `message` is text in the ANSI code page already (see
-// AnsiTextOf). Ends the process with exit code 1 when the file cannot be opened, or must not
-// be written (see OpenLogFile), since the program has no other place to report anything.
+// AnsiTextOf). When a guarded run may not use the file at the path (see OpenLogFile), this
+// line and every later one for that path go to a new file beside it, which first tells why.
+// Ends the process with exit code 1 when the file cannot be opened, nor that new one made,
+// since the program has no other place to report anything.
 void WriteLogLine(const std::wstring& path, const std::string& message);
 
 // From now on a line that cannot be written is skipped instead of ending the run: once the

@@ -28,6 +28,7 @@ enum class Call {
   WaitForMutex,  // WaitForSingleObject on a mutex
   GetTokenInformation,
   GetSecurityInfo,
+  FileIdInfo,  // GetFileInformationByHandleEx asked for it; Windows 7 lacks it
   Count
 };
 inline constexpr int Forever = -1;
@@ -75,6 +76,16 @@ std::string Utf8Of(const std::wstring& utf16);
 // The Windows current directory that GetFullPathNameW resolves against, such as C:\\work; none
 // after Reset, and a call without one aborts.
 void SetCurrentDirectoryPath(const std::string& path);
+
+// Files: a reparse tag on a host file, served by its file system filter unless opened with
+// FILE_FLAG_OPEN_REPARSE_POINT; access rights that a file's access list refuses whoever
+// runs; what GetDriveTypeW answers for a drive ('C' where no current directory was set);
+// whether the volume of every file keeps access lists (FAT does not, and keeps no security
+// descriptor given to a file either).
+void SetReparseTag(const std::string& path, DWORD tag);
+void RefuseAccess(const std::string& path, DWORD rights);
+void SetDriveType(char drive, UINT type);
+void SetVolumeKeepsAccessLists(bool keeps);
 
 // Named mutexes created, in order.
 const std::vector<std::wstring>& MutexNames();

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,27 @@ DWORD ErrorOf(int error) {
 constexpr DWORD ERROR_INVALID_NAME = 123;
 
 std::wstring currentDirectory;
+
+using FileKey = std::pair<dev_t, ino_t>;
+std::map<FileKey, DWORD> reparseTags;
+std::map<FileKey, DWORD> refusedRights;
+std::map<wchar_t, UINT> driveTypes;
+bool volumeKeepsAccessLists = true;
+
+constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000C;
+
+bool KeyOfPath(const std::string& path, FileKey& key) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  key = {status.st_dev, status.st_ino};
+  return true;
+}
+
+template <typename Value>
+Value Lookup(const std::map<FileKey, Value>& map, const struct stat& status) {
+  const auto found = map.find({status.st_dev, status.st_ino});
+  return found == map.end() ? Value{} : found->second;
+}
 
 bool HasDrive(const std::wstring& path) {
   if (path.size() < 2 || path[1] != L':') return false;
@@ -110,7 +134,35 @@ std::wstring DeviceNameIn(const std::wstring& path) {
 
 namespace standin {
 
-void ResetFiles() { currentDirectory.clear(); }
+void ResetFiles() {
+  currentDirectory.clear();
+  reparseTags.clear();
+  refusedRights.clear();
+  driveTypes.clear();
+  volumeKeepsAccessLists = true;
+}
+
+void SetReparseTag(const std::string& path, DWORD tag) {
+  FileKey key;
+  if (!KeyOfPath(path, key)) {
+    std::fprintf(stderr, "stand-in SetReparseTag: no such file\n");
+    std::abort();
+  }
+  reparseTags[key] = tag;
+}
+
+void RefuseAccess(const std::string& path, DWORD rights) {
+  FileKey key;
+  if (!KeyOfPath(path, key)) {
+    std::fprintf(stderr, "stand-in RefuseAccess: no such file\n");
+    std::abort();
+  }
+  refusedRights[key] = rights;
+}
+
+void SetDriveType(char drive, UINT type) { driveTypes[static_cast<wchar_t>(drive | 0x20)] = type; }
+
+void SetVolumeKeepsAccessLists(bool keeps) { volumeKeepsAccessLists = keeps; }
 
 void SetCurrentDirectoryPath(const std::string& path) {
   currentDirectory = Utf16Of(path);
@@ -145,11 +197,15 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   struct stat status;
-  if (path == nullptr || stat(standin::Utf8Of(path).c_str(), &status) != 0) {
+  if (path == nullptr || lstat(standin::Utf8Of(path).c_str(), &status) != 0) {
     standin::SetLastError(ErrorOf(errno));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (!S_ISLNK(status.st_mode))
+    return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  struct stat target;
+  const bool toFolder = stat(standin::Utf8Of(path).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+  return FILE_ATTRIBUTE_REPARSE_POINT | (toFolder ? FILE_ATTRIBUTE_DIRECTORY : 0);
 }
 
 std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
@@ -170,10 +226,12 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile) {
-  const DWORD appending = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
   const bool openReparsePoint = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
-  if (path == nullptr || (access != appending && access != (appending | READ_CONTROL)) ||
-      creationDisposition != OPEN_ALWAYS || templateFile != nullptr ||
+  if (path == nullptr || (access & FILE_APPEND_DATA) == 0 ||
+      (access & ~(FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL)) != 0 ||
+      (creationDisposition != OPEN_ALWAYS && creationDisposition != CREATE_NEW &&
+       creationDisposition != OPEN_EXISTING) ||
+      templateFile != nullptr ||
       (flagsAndAttributes & ~FILE_FLAG_OPEN_REPARSE_POINT) != FILE_ATTRIBUTE_NORMAL ||
       shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ||
       (securityAttributes != nullptr &&
@@ -188,60 +246,86 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
     return INVALID_HANDLE_VALUE;
   }
   const std::string name = standin::Utf8Of(path);
-  struct stat link;
+  struct stat found;
+  const bool exists = lstat(name.c_str(), &found) == 0;
+  if (exists && creationDisposition == CREATE_NEW) {
+    standin::SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat target;
+  const bool link = exists && S_ISLNK(found.st_mode);
+  // A folder is opened only with FILE_FLAG_BACKUP_SEMANTICS, which the program never asks.
+  if ((exists && S_ISDIR(found.st_mode)) ||
+      (link && stat(name.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
+    standin::SetLastError(5);
+    return INVALID_HANDLE_VALUE;
+  }
+  const struct stat& checked = link && !openReparsePoint && stat(name.c_str(), &target) == 0 ? target : found;
+  if (exists && (access & Lookup(refusedRights, checked)) != 0) {
+    standin::SetLastError(5);
+    return INVALID_HANDLE_VALUE;
+  }
   int descriptor = -1;
   bool created = false;
-  if (openReparsePoint && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  if (openReparsePoint && link) {
     descriptor = open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } else if (creationDisposition == OPEN_EXISTING) {
+    descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   } else {
     descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     created = descriptor >= 0;
-    if (descriptor < 0 && errno == EEXIST)
+    if (descriptor < 0 && errno == EEXIST && creationDisposition == OPEN_ALWAYS)
       descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   }
   if (descriptor < 0) {
-    standin::SetLastError(errno == EISDIR ? 5 : ErrorOf(errno));
+    standin::SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == EISDIR ? 5 : ErrorOf(errno));
     return INVALID_HANDLE_VALUE;
   }
   if (created)
-    standin::RecordNewFile(descriptor, securityAttributes == nullptr
+    standin::RecordNewFile(descriptor, securityAttributes == nullptr || !volumeKeepsAccessLists
                                            ? nullptr
                                            : securityAttributes->lpSecurityDescriptor);
   standin::KernelObject file{standin::HandleKind::File};
   file.descriptor = descriptor;
   file.access = access;
+  file.reparsePointItself = openReparsePoint;
   standin::SetLastError(created ? 0 : ERROR_ALREADY_EXISTS);
   return standin::OpenHandle(file);
 }
 
 namespace {
 
-// The host's status of the file behind a handle opened to read its attributes, or false with
+// The file behind a handle opened to read its attributes, with its host status, or null with
 // the last error set.
-bool StatusOf(HANDLE file, struct stat& status) {
+standin::KernelObject* StatusOf(HANDLE file, struct stat& status) {
   standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
   if (object == nullptr) {
     standin::SetLastError(6);
-    return false;
+    return nullptr;
   }
   if ((object->access & FILE_READ_ATTRIBUTES) == 0 || fstat(object->descriptor, &status) != 0) {
     standin::SetLastError(5);
-    return false;
+    return nullptr;
   }
-  return true;
+  return object;
 }
 
-DWORD AttributesOf(const struct stat& status) {
-  return S_ISLNK(status.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+// What a handle shows of a reparse point: only one opened with FILE_FLAG_OPEN_REPARSE_POINT
+// is open on it rather than on what its filter serves.
+FILE_ATTRIBUTE_TAG_INFO AttributesOf(const standin::KernelObject& file, const struct stat& status) {
+  if (S_ISLNK(status.st_mode)) return {FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK};
+  const DWORD tag = file.reparsePointItself ? Lookup(reparseTags, status) : 0;
+  return {tag == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_REPARSE_POINT, tag};
 }
 
 }  // namespace
 
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
   struct stat status;
-  if (information == nullptr || !StatusOf(file, status)) return FALSE;
+  const standin::KernelObject* object = information == nullptr ? nullptr : StatusOf(file, status);
+  if (object == nullptr) return FALSE;
   *information = BY_HANDLE_FILE_INFORMATION{};
-  information->dwFileAttributes = AttributesOf(status);
+  information->dwFileAttributes = AttributesOf(*object, status).FileAttributes;
   information->dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev);
   information->nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.st_size) >> 32);
   information->nFileSizeLow = static_cast<DWORD>(status.st_size);
@@ -253,29 +337,81 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size) {
-  const bool standard = kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO);
-  if (information == nullptr ||
-      (!standard && (kind != FileAttributeTagInfo || size != sizeof(FILE_ATTRIBUTE_TAG_INFO)))) {
-    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only the links or attributes\n");
+  const bool asked = (kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO)) ||
+                     (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO)) ||
+                     (kind == FileIdInfo && size == sizeof(FILE_ID_INFO));
+  if (information == nullptr || !asked) {
+    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only links, attributes, id\n");
     std::abort();
   }
+  unsigned error = 0;
+  if (kind == FileIdInfo && standin::CallFails(standin::Call::FileIdInfo, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   struct stat status;
-  if (!StatusOf(file, status)) return FALSE;
-  if (standard) {
+  const standin::KernelObject* object = StatusOf(file, status);
+  if (object == nullptr) return FALSE;
+  if (kind == FileStandardInfo) {
     auto* answer = static_cast<FILE_STANDARD_INFO*>(information);
     *answer = FILE_STANDARD_INFO{};
     answer->EndOfFile.QuadPart = status.st_size;
     answer->NumberOfLinks = static_cast<DWORD>(status.st_nlink);
+  } else if (kind == FileAttributeTagInfo) {
+    *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = AttributesOf(*object, status);
   } else {
-    *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = {AttributesOf(status), 0};
+    auto* answer = static_cast<FILE_ID_INFO*>(information);
+    *answer = FILE_ID_INFO{};
+    answer->VolumeSerialNumber = static_cast<ULONGLONG>(status.st_dev);
+    const auto inode = static_cast<std::uint64_t>(status.st_ino);
+    std::memcpy(answer->FileId.Identifier, &inode, sizeof inode);
   }
   return TRUE;
+}
+
+BOOL GetVolumeInformationByHandleW(HANDLE file, LPWSTR volumeName, DWORD volumeNameSize,
+                                   LPDWORD serialNumber, LPDWORD maximumComponentLength,
+                                   LPDWORD fileSystemFlags, LPWSTR fileSystemName,
+                                   DWORD fileSystemNameSize) {
+  if (volumeName != nullptr || volumeNameSize != 0 || serialNumber != nullptr ||
+      maximumComponentLength != nullptr || fileSystemFlags == nullptr ||
+      fileSystemName != nullptr || fileSystemNameSize != 0) {
+    std::fprintf(stderr, "stand-in GetVolumeInformationByHandleW: only the flags\n");
+    std::abort();
+  }
+  if (standin::ObjectOf(file, standin::HandleKind::File) == nullptr) {
+    standin::SetLastError(6);
+    return FALSE;
+  }
+  *fileSystemFlags = volumeKeepsAccessLists ? FILE_PERSISTENT_ACLS : 0;
+  return TRUE;
+}
+
+UINT GetDriveTypeW(LPCWSTR root) {
+  wchar_t drive = currentDirectory.empty() ? L'c' : currentDirectory[0];
+  if (root != nullptr) {
+    if (!HasDrive(root) || std::wcscmp(root + 2, L"\\") != 0) {
+      std::fprintf(stderr, "stand-in GetDriveTypeW: only a drive's root\n");
+      std::abort();
+    }
+    drive = root[0];
+  }
+  const auto found = driveTypes.find(static_cast<wchar_t>(drive | 0x20));
+  return found == driveTypes.end() ? DRIVE_FIXED : found->second;
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* overlapped) {
   standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
   if (object == nullptr || written == nullptr || overlapped != nullptr) {
     standin::SetLastError(6);
+    return FALSE;
+  }
+  // A reparse point opened itself is not the data its filter serves.
+  struct stat status;
+  if (object->reparsePointItself && fstat(object->descriptor, &status) == 0 &&
+      Lookup(reparseTags, status) != 0) {
+    *written = 0;
+    standin::SetLastError(5);
     return FALSE;
   }
   const ssize_t count = write(object->descriptor, data, size);

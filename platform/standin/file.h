@@ -17,7 +17,16 @@ inline constexpr DWORD READ_CONTROL = 0x00020000;
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
 inline constexpr DWORD FILE_SHARE_DELETE = 0x4;
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD FILE_PERSISTENT_ACLS = 0x8;
+inline constexpr UINT DRIVE_FIXED = 3;
+inline constexpr UINT DRIVE_REMOTE = 4;
+
+// Symbolic links, junctions and mount points: reparse points that redirect a name.
+inline constexpr bool IsReparseTagNameSurrogate(DWORD tag) { return (tag & 0x20000000) != 0; }
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
 struct SECURITY_ATTRIBUTES {
@@ -32,7 +41,8 @@ struct FILETIME {
 struct LARGE_INTEGER {
   std::int64_t QuadPart;
 };
-enum FILE_INFO_BY_HANDLE_CLASS { FileStandardInfo = 1, FileAttributeTagInfo = 9 };
+using ULONGLONG = std::uint64_t;
+enum FILE_INFO_BY_HANDLE_CLASS { FileStandardInfo = 1, FileAttributeTagInfo = 9, FileIdInfo = 18 };
 struct FILE_STANDARD_INFO {
   LARGE_INTEGER AllocationSize, EndOfFile;
   DWORD NumberOfLinks;
@@ -41,6 +51,13 @@ struct FILE_STANDARD_INFO {
 struct FILE_ATTRIBUTE_TAG_INFO {
   DWORD FileAttributes;
   DWORD ReparseTag;
+};
+struct FILE_ID_128 {
+  BYTE Identifier[16];
+};
+struct FILE_ID_INFO {
+  ULONGLONG VolumeSerialNumber;
+  FILE_ID_128 FileId;
 };
 struct BY_HANDLE_FILE_INFORMATION {
   DWORD dwFileAttributes;
@@ -51,22 +68,33 @@ struct BY_HANDLE_FILE_INFORMATION {
   DWORD nFileIndexHigh, nFileIndexLow;
 };
 
+// A host symbolic link's own attributes, as Windows gives a reparse point's.
 DWORD GetFileAttributesW(LPCWSTR path);
 // Against the current directory that a test set; without a file-part pointer.
 DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart);
 // Only the binary read mode "rb".
 std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
-// Only the run log: a shared file opened to append and read its attributes (and its owner,
-// READ_CONTROL) with OPEN_ALWAYS, maybe with a security descriptor for a file it creates and
-// FILE_FLAG_OPEN_REPARSE_POINT, which opens a host symbolic link itself, not unwritable.
+// Only the run log: a shared file opened to append, maybe also to read its attributes and
+// its owner (READ_CONTROL); OPEN_ALWAYS, CREATE_NEW or OPEN_EXISTING, maybe with a security
+// descriptor for a file it creates; FILE_FLAG_OPEN_REPARSE_POINT opens a host symbolic link
+// itself, not unwritable, and a file with a reparse tag set by a test without its filter, so
+// that writes to it fail. Folders, and links to them, are not opened.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Volume serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
-// Only the link count (FileStandardInfo) and the attributes (FileAttributeTagInfo).
+// Only the link count (FileStandardInfo), the attributes and reparse tag
+// (FileAttributeTagInfo) and the identity (FileIdInfo: the host's device and inode numbers).
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size);
+// Only the file system's flags.
+BOOL GetVolumeInformationByHandleW(HANDLE file, LPWSTR volumeName, DWORD volumeNameSize,
+                                   LPDWORD serialNumber, LPDWORD maximumComponentLength,
+                                   LPDWORD fileSystemFlags, LPWSTR fileSystemName,
+                                   DWORD fileSystemNameSize);
+// A drive's root ("C:\\"), or null for the current directory's drive.
+UINT GetDriveTypeW(LPCWSTR root);
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* overlapped);
 
 unsigned char* _mbschr(const unsigned char* text, unsigned int character);

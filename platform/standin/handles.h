@@ -18,6 +18,7 @@ struct KernelObject {
   DWORD exitCode = 0;   // process
   int descriptor = -1;  // file
   DWORD access = 0;      // file
+  bool reparsePointItself = false;  // file: opened with FILE_FLAG_OPEN_REPARSE_POINT
   bool owned = false;   // mutex
 };
 

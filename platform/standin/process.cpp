@@ -214,3 +214,5 @@ LPWSTR GetCommandLineW() {
   std::fprintf(stderr, "stand-in GetCommandLineW: tests give RunQuillmore its command line\n");
   std::abort();
 }
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }

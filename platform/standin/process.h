@@ -41,6 +41,8 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 void Sleep(DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetLastError();
+// The host's process ID.
+DWORD GetCurrentProcessId();
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 // Only the Windows entry point asks; tests hand the driver its command line themselves.

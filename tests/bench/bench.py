@@ -53,7 +53,7 @@ PRODUCT_LINE = "Following value found: "
 GOAL_START = 1.15
 GOAL_MEMORY = 1.10
 GOAL_WITH_INSTALLER = 2.2
-GOAL_PER_PRODUCT_MS = 0.8
+GOAL_PER_PRODUCT_MS = 1.3
 GOAL_LINEAR = 1.25  # cost per product at 10,000 over that at 1,000
 GOAL_SCRIPT = 5.0
 

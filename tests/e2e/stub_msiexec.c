@@ -13,6 +13,8 @@
                     it stands while the installer still runs
      move_away      names a folder that is renamed at start, ".moved" appended to its name:
                     the run log's folder gone while the installer still runs
+     link_from      names a file that gets a second hard link, log_link.txt, at start: a run
+                    log turned into a link while the installer runs
    Without QUILLMORE_STUB_DIR it ends with 0 and does nothing.
 
    Like the real msiexec it refuses, after recording, a command line with an argument that
@@ -83,6 +85,15 @@ static void MoveAway(void) {
   MoveFileA(folder, moved);
 }
 
+static void LinkLog(void) {
+  char source[MAX_PATH];
+  ReadFirstLine("link_from", source, sizeof source);
+  if (source[0] == '\0') return;
+  char target[MAX_PATH];
+  PathIn(target, "log_link.txt");
+  CreateHardLinkA(target, source, NULL);
+}
+
 static int IsNameStart(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_';
 }
@@ -130,6 +141,7 @@ int main(void) {
   AppendLine("process_ids.txt", processId);
   CopySnapshot();
   MoveAway();
+  LinkLog();
   if (HasQuotedProperty(GetCommandLineW())) ExitProcess(ERROR_INVALID_COMMAND_LINE);
 
   char code[64];

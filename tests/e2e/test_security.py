@@ -1,16 +1,19 @@
-"""Under Wine, whose runs count as an administrator's elevated ones: the run log is not
-written through a hard link, a new one is readable by no one but SYSTEM, Administrators and the
+"""Under Wine, whose runs count as an administrator's elevated ones: a run log that is a hard
+link or a folder, before the run or from a line on, is left alone and the run's lines go to a
+fresh file beside it, a new one is readable by no one but SYSTEM, Administrators and the
 running account, and QuillmoreTool does not load an msi.dll planted beside it. Wine enforces
 no DACL and shows symbolic links as their targets: those rules are shown in the unit tests.
 QUILLMORE_READ_SECURITY names the program that reads a DACL back, QUILLMORE_PLANTED_MSI the
 planted msi.dll."""
+import datetime
 import os
 import re
 import shutil
 import unittest
 
-from harness import (BITNESS_LINE, MISSING_FILE_LINE, OPENING_BANNER, QuillmoreTestCase, wine,
-                     windows_path)
+from harness import (BITNESS_LINE, MISSING_FILE_LINE, OPENING_BANNER, QuillmoreTestCase,
+                     installer_lines, mask_process_id, new_code, not_found_lines, opening_lines,
+                     read_log, wine, windows_path)
 from test_tool import UPGRADE_KEY, ToolTestCase, build_odd_package, description_text
 
 READ_SECURITY = os.environ.get("QUILLMORE_READ_SECURITY", "")
@@ -19,18 +22,62 @@ PLANTED_MSI = os.environ.get("QUILLMORE_PLANTED_MSI", "")
 
 class RunLogSecurityTest(QuillmoreTestCase):
 
-    def test_log_that_is_a_hard_link_is_left_alone_and_nothing_installed(self):
-        program = self.sandbox.program_with_description("ABCD", "2.1.0")
+    def fresh_log(self):
+        """The path of the one fresh run log beside the default one, checked for its name."""
+        names = [name for name in os.listdir(self.sandbox.temp) if name != "Quillmore.log"]
+        self.assertEqual(len(names), 1, names)
+        match = re.fullmatch(r"Quillmore\.(\d{8}-\d{6})\.[1-9]\d*\.log", names[0])
+        self.assertIsNotNone(match, names[0])
+        made = datetime.datetime.strptime(match.group(1), "%Y%m%d-%H%M%S")
+        self.assertLess(abs((datetime.datetime.now() - made).total_seconds()), 3600)
+        return os.path.join(self.sandbox.temp, names[0])
+
+    def notice(self, reason):
+        return "The run log %s is not used: %s." % (windows_path(self.sandbox.default_log()), reason)
+
+    def installing_run(self, code):
+        return (opening_lines("msiexec.exe /i product.msi /qn", "2.1.0", code) +
+                not_found_lines(code) +
+                installer_lines("msiexec.exe /i product.msi /qn", "3010"))
+
+    def test_log_that_is_a_hard_link_is_left_alone_and_the_run_goes_to_a_fresh_file(self):
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
         other = os.path.join(self.sandbox.root, "other.txt")
         content = b"another file, not to be written\r\n" * 3
         with open(other, "wb") as file:
             file.write(content)
         os.link(other, self.sandbox.default_log())
+        self.sandbox.set_installer_exit_code(3010)
         result = self.sandbox.run_program(program, "/i product.msi /qn")
-        self.assertRunEnds(result, 1)
-        self.assertEqual(self.sandbox.installer_command_lines(), [])
+        self.assertRunEnds(result, 3010)
+        self.assertEqual(len(self.sandbox.installer_command_lines()), 1)
         with open(other, "rb") as file:
             self.assertEqual(file.read(), content)
+        self.assertEqual(mask_process_id(read_log(self.fresh_log())),
+                         [self.notice("it has 2 links")] + self.installing_run(code))
+
+    def test_folder_at_the_log_path_sends_the_run_to_a_fresh_file(self):
+        os.mkdir(self.sandbox.default_log())
+        result = self.sandbox.run_program(self.sandbox.place_program(), "/qn")
+        self.assertRunEnds(result, 2)
+        self.assertEqual(os.listdir(self.sandbox.default_log()), [])
+        self.assertEqual(read_log(self.fresh_log()), [self.notice("it is a folder"), OPENING_BANNER,
+                                                      BITNESS_LINE, MISSING_FILE_LINE])
+
+    def test_log_made_a_hard_link_while_the_installer_runs_sends_the_rest_to_a_fresh_file(self):
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        with open(os.path.join(self.sandbox.stub, "link_from"), "wb") as file:
+            file.write(windows_path(self.sandbox.default_log()).encode("cp1252") + b"\n")
+        self.sandbox.set_installer_exit_code(3010)
+        result = self.sandbox.run_program(program, "/i product.msi /qn")
+        self.assertRunEnds(result, 3010)
+        whole = self.installing_run(code)
+        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())), whole[:-2])
+        self.assertTrue(os.path.samefile(self.sandbox.default_log(),
+                                         os.path.join(self.sandbox.stub, "log_link.txt")))
+        self.assertEqual(read_log(self.fresh_log()), [self.notice("it has 2 links")] + whole[-2:])
 
     def test_new_log_is_readable_only_by_system_administrators_and_the_running_account(self):
         result = self.sandbox.run_program(self.sandbox.place_program(), "/qn")

@@ -105,6 +105,47 @@ TEST_F(FaultTest, RunLogLostWhileTheInstallerRunsKeepsTheInstallersCode) {
                    "D:\\pkg\\product.msi"}));
 }
 
+// A run as SYSTEM whose log turns into a link, with no fresh file to be had beside it: before
+// the installer starts that ends the run with 1; once it runs, its code is the run's.
+class RefusedRunLogTest : public FaultTest {
+ protected:
+  void SetUp() override {
+    FaultTest::SetUp();
+    setenv("TEMP", "logs/", 1);
+    ASSERT_EQ(mkdir("logs", 0700), 0);
+    WriteDescription();
+    WriteScript(SystemInstaller, "exit 0");
+    standin::ReportExitCodes({3010});
+    standin::SetRunningAccount(standin::SystemSid, false);
+  }
+
+  static void LinkTheLogAndRefuseFreshFiles() {
+    ASSERT_EQ(link("logs/\\Quillmore.log", "linked.txt"), 0);
+    // The log's own open goes through and shows the link; every later open fails.
+    standin::FailCalls(Call::CreateFileW, 2, standin::Forever, ERROR_ACCESS_DENIED);
+  }
+
+  // The run's lines, all in the log it began with, the last one starting with `last`.
+  static void ExpectLinesEndingWith(const std::string& last) {
+    const Lines lines = LogLines("logs/\\Quillmore.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(last, 0), 0u) << lines.back();
+    EXPECT_EQ(LogLines("linked.txt"), lines);
+  }
+};
+
+TEST_F(RefusedRunLogTest, BeforeTheInstallerStartsEndsWithOne) {
+  standin::BeforeCall(Call::RegOpenKeyExA, 1, LinkTheLogAndRefuseFreshFiles);
+  EXPECT_EXIT(Run(), ::testing::ExitedWithCode(1), "");
+  ExpectLinesEndingWith("Given UpgradCode from xml-file: ");
+}
+
+TEST_F(RefusedRunLogTest, WhileTheInstallerRunsKeepsTheInstallersCode) {
+  standin::BeforeCall(Call::WaitForSingleObject, 1, LinkTheLogAndRefuseFreshFiles);
+  EXPECT_EQ(Run(), 3010);
+  ExpectLinesEndingWith("Installation process was started with process-ID: ");
+}
+
 TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {
   // A named pipe stands for the file, so that it can be removed while the first read still
   // waits for the end of its line.
