@@ -7,26 +7,19 @@ namespace {
 
 // @PACKED@, @GUID@, @VERSION@ and @TOOL@ are filled in. Windows PowerShell 5.1 lacks the
 // newer operators (?:, ??, ?., && and || between pipelines), so the script uses none.
-constexpr char Template[] = R"ps1(# Detection script for Intune and Configuration Manager, written by
-# QuillmoreTool @TOOL@ (QuillmoreTool.exe detection-script) from a Quillmore.xml.
+constexpr char Template[] = R"ps1(# Detection rule for Intune and Configuration Manager, written by QuillmoreTool @TOOL@
+# (detection-script). Upgrade code @GUID@ (packed: @PACKED@),
+# requested version @VERSION@.
 #
-# Upgrade code:      @GUID@
-#                    (packed: @PACKED@)
-# Requested version: @VERSION@
+# Decides as Quillmore.exe does on this machine. The requested version or a newer one
+# installed: one line on standard output, exit code 0; neither: no output, exit code 0; a
+# registry error: one line on standard error, exit code 1. Reads the registry only, in its
+# 64-bit view. Needs Windows PowerShell 5.1 or later.
 #
-# It decides as Quillmore.exe decides on this machine with that description file: it reads
-# HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\<packed code> and each product's
-# DisplayVersion in ...\Installer\UserData\S-1-5-18\Products, in the 64-bit registry view,
-# and orders the versions as Quillmore.exe orders them. The requested version or a newer one
-# installed: one line on standard output, exit code 0. Neither: no output, exit code 0. A
-# registry error: one line on standard error, exit code 1. It reads the registry only.
-# Needs Windows PowerShell 5.1 or later.
-#
-# Intune, Win32 app, Detection rules: "Use a custom detection script", upload this file.
-# Configuration Manager, deployment type, Detection Method: "Use a custom script to detect
-# the presence of this deployment type", Script type PowerShell, open this file. Its client
-# setting "PowerShell execution policy" (All Signed by default) runs only a signed script:
-# sign it with Set-AuthenticodeSignature, or set that policy to Bypass.
+# Intune: Detection rules, "Use a custom detection script", upload this file.
+# Configuration Manager: Detection Method, "Use a custom script to detect the presence of
+# this deployment type", PowerShell; with the client setting "PowerShell execution policy"
+# at its default, All Signed, sign this file first (Set-AuthenticodeSignature).
 
 Set-StrictMode -Version 2.0
 $ErrorActionPreference = 'Stop'
@@ -36,8 +29,7 @@ $RequestedVersion = '@VERSION@'
 $ProductsKey = 'SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products\'
 
 #region registry
-# Every registry read of the script. The 64-bit view: a 32-bit PowerShell on 64-bit Windows
-# reads what Quillmore.exe reads; 32-bit Windows has that view alone.
+# All registry reads. The 64-bit view: a 32-bit PowerShell reads what Quillmore.exe reads.
 
 # The value names of the key HKLM\<Path>, or $null when the key is missing.
 function Get-RegistryValueNames {
@@ -57,8 +49,7 @@ function Get-RegistryValueNames {
     }
 }
 
-# The data of the value, as the registry holds it (environment names not expanded), or
-# $null when the key or the value is missing.
+# The value's data as the registry holds it, or $null when it is missing.
 function Get-RegistryValue {
     param([string]$Path, [string]$Name)
     $machine = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64')
@@ -79,8 +70,8 @@ function Get-RegistryValue {
 # Quillmore.exe reads names and data in the ANSI code page.
 $Ansi = [System.Text.Encoding]::GetEncoding(0)
 
-# The bytes that Quillmore.exe reads for a DisplayVersion of any type, up to the first zero
-# byte; $null when they do not fit its buffer of 2000 bytes (the read fails).
+# The bytes Quillmore.exe reads for a DisplayVersion of any type, up to the first zero;
+# $null when they overflow its 2000-byte buffer (the read fails).
 function ConvertTo-ProgramText {
     param($Data)
     if ($Data -is [string]) {
@@ -100,8 +91,7 @@ function ConvertTo-ProgramText {
     return , $text
 }
 
-# A component's value as Quillmore.exe takes it: blanks (its six ASCII white-space
-# characters) skipped, a sign, the ASCII digits that follow, held to the 32-bit range.
+# A component's value: ASCII white space skipped, a sign, ASCII digits, held to 32 bits.
 function Get-ComponentValue {
     param([byte[]]$Text, [int]$From, [int]$To)
     $at = $From
@@ -124,8 +114,7 @@ function Get-ComponentValue {
     return $magnitude
 }
 
-# The values of a version's dotted components; a dot in the first place belongs to the
-# first component.
+# The values of a version's components; a dot in the first place belongs to the first.
 function Get-VersionValues {
     param([byte[]]$Text)
     $values = [System.Collections.Generic.List[long]]::new()
@@ -140,9 +129,8 @@ function Get-VersionValues {
     return , $values.ToArray()
 }
 
-# -1, 0 or 1 as the first version is older than, the same as or newer than the second: the
-# components both have, in order, the first that differs deciding; when they are all equal,
-# fewer components are older.
+# -1, 0 or 1: older, the same, newer. The first of the shared components that differs
+# decides; when they are all equal, fewer components are older.
 function Compare-Version {
     param([long[]]$First, [long[]]$Second)
     $shared = [System.Math]::Min($First.Length, $Second.Length)
@@ -167,8 +155,8 @@ function Get-ProductShown {
         $reordered.Substring(20) + '}'
 }
 
-# The walk of Quillmore.exe: the products in the registry's order, each one's DisplayVersion
-# (an unreadable one counts as the empty text), ended by the first newer version.
+# Quillmore.exe's walk: the products in the registry's order, an unreadable DisplayVersion
+# counted as the empty text, ended by the first newer version.
 function Find-InstalledVersion {
     $requested = Get-VersionValues $Ansi.GetBytes($RequestedVersion)
     $upgradeKey = 'SOFTWARE\Classes\Installer\UpgradeCodes\' + $UpgradeCode
