@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../description/description_check.h"
 #include "../description/description_file.h"
 #include "../detection/installed_product.h"
 #include "../installer/installer_process.h"
@@ -76,6 +77,13 @@ int RunQuillmore(int argc, wchar_t** argv, const std::wstring& commandLine) {
   WriteLogLine(LogFilePath, "Parameter(s): " + loggedParameters);
   WriteLogLine(LogFilePath, "Given version number from xml-file: " + requestedVersion);
   WriteLogLine(LogFilePath, "Given UpgradCode from xml-file: " + upgradeCode);
+  // A file that cannot be right would look up nothing and install everywhere: no guessing.
+  const std::string refusal =
+      RefusalLine(CheckDescriptionFile(descriptionFilePath, upgradeCode, requestedVersion));
+  if (!refusal.empty()) {
+    WriteLogLine(LogFilePath, refusal);
+    return 2;
+  }
 
   const DetectionResult detection = FindInstalledVersion(upgradeCodeKey, requestedVersion);
   DWORD exitCode = 0;

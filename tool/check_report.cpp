@@ -73,9 +73,9 @@ std::string RegistryFailure(const WalkReport& report) {
   return std::visit(RegistryFailureText{}, report);
 }
 
-// The versions differ in their number of fields: the order comes from that alone.
+// The shared fields are equal: the order comes from the number of fields alone.
 bool OrderedByFieldCount(const std::string& installed, const std::string& requested) {
-  return VersionComponentCount(installed) != VersionComponentCount(requested);
+  return OrderedByComponentCount(installed, requested);
 }
 
 // The row of the product a report is about, new for a product not seen before: every report
@@ -106,7 +106,7 @@ std::vector<Row> RowsOf(const std::vector<WalkReport>& reports,
       if (OrderedByFieldCount(read->version, requestedVersion))
         row.order += ", by " + std::to_string(VersionComponentCount(read->version)) +
                      " fields against " + std::to_string(VersionComponentCount(requestedVersion)) +
-                     ": the numbers were not compared";
+                     ", the shared ones equal";
     } else if (const auto* unread = std::get_if<walk::VersionMissing>(&report)) {
       Row& row = RowOf(rows, unread->productCode);
       row.version = MissingVersionText(unread->error);
@@ -202,11 +202,12 @@ CheckFindings FindInstalledProducts(const std::string& descriptionFile,
 std::string FieldCountNote(const CheckFindings& findings) {
   const std::string installed = VersionOrderedByFieldCount(findings);
   if (installed.empty()) return "";
-  return "the result comes from the number of fields, not from the numbers: the installed " +
+  return "the result comes from the number of fields: the installed " +
          ShownAnsiText(installed) + " has " + std::to_string(VersionComponentCount(installed)) +
          " fields, the requested " + ShownAnsiText(findings.requestedVersion) + " has " +
          std::to_string(VersionComponentCount(findings.requestedVersion)) +
-         ", and Quillmore.exe counts the version with more fields as newer";
+         ", the fields both have are equal, and Quillmore.exe counts the version with more "
+         "fields as newer";
 }
 
 std::vector<std::string> DescriptionProblems(const std::string& upgradeCode,

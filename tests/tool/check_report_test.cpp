@@ -136,14 +136,17 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
     const char* note;   // the decision's reason, or nothing
   };
   const Case cases[] = {
-      {"2.1", "1.0.0", "newer, by 3 fields against 2: the numbers were not compared",
-       "; the result comes from the number of fields, not from the numbers: the installed 1.0.0 "
-       "has 3 fields, the requested 2.1 has 2, and Quillmore.exe counts the version with more "
-       "fields as newer"},
-      {"2.1.0.7", "3.0.0", "older, by 3 fields against 4: the numbers were not compared",
-       "; the result comes from the number of fields, not from the numbers: the installed 3.0.0 "
-       "has 3 fields, the requested 2.1.0.7 has 4, and Quillmore.exe counts the version with "
-       "more fields as newer"},
+      {"2.1.0", "2.1.0.5", "newer, by 4 fields against 3, the shared ones equal",
+       "; the result comes from the number of fields: the installed 2.1.0.5 has 4 fields, the "
+       "requested 2.1.0 has 3, the fields both have are equal, and Quillmore.exe counts the "
+       "version with more fields as newer"},
+      {"2.1.0.0", "2.1.0", "older, by 3 fields against 4, the shared ones equal",
+       "; the result comes from the number of fields: the installed 2.1.0 has 3 fields, the "
+       "requested 2.1.0.0 has 4, the fields both have are equal, and Quillmore.exe counts the "
+       "version with more fields as newer"},
+      // The numbers decide: no note, whatever the number of fields.
+      {"2.1.0.5", "3.0.0", "newer", ""},
+      {"2.1", "1.0.0", "older", ""},
       {"2.1.0", "3.0.0", "newer", ""},
       {"2.1.0", "1.0.0", "older", ""},
   };
@@ -152,8 +155,10 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
     AddInstalledProduct(Upgrade, Older, c.installed);
     const CheckFindings findings = Find(Upgrade, c.requested);
     const std::string report = CheckReportText(findings);
-    const std::string row = "  " + std::string(OlderGuid) + "  " + c.installed + "    " + c.order +
-                            "\r\n";
+    // The version column is as wide as its heading, "Version".
+    const std::string installed = c.installed;
+    const std::string row = "  " + std::string(OlderGuid) + "  " + installed +
+                            std::string(9 - installed.size(), ' ') + c.order + "\r\n";
     EXPECT_NE(report.find(row), std::string::npos) << report;
     const char* decision = findings.result == NewerFound ? "skip, a newer version is installed"
                                                          : "install";
