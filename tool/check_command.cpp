@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "../app/paths.h"
+#include "../description/description_check.h"
 #include "../description/description_file.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
@@ -49,7 +50,9 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
   }
   const std::string upgradeCode = ExtractTagValue(ReadTaggedLine(path, "<UpgradeCode>"));
   const std::string requestedVersion = ExtractTagValue(ReadTaggedLine(path, "<DisplayVersion>"));
-  const CheckFindings findings = FindInstalledProducts(shownPath, upgradeCode, requestedVersion);
+  const CheckFindings findings =
+      FindInstalledProducts(shownPath, upgradeCode, requestedVersion,
+                            CheckDescriptionFile(path, upgradeCode, requestedVersion));
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
@@ -58,7 +61,6 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);
-  const bool sound = DescriptionProblems(upgradeCode, requestedVersion).empty() &&
-                     findings.packedFormWithKey.empty();
+  const bool sound = findings.problems.empty() && findings.packedFormWithKey.empty();
   return sound ? ToolSucceeded : DescriptionFileFaulty;
 }

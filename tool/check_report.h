@@ -2,30 +2,48 @@
 #include <string>
 #include <vector>
 
+#include "../description/description_check.h"
 #include "../detection/product_walk.h"
 
-// What `check` finds: the description file's two values as the program reads them, and the
-// walk's reports for them.
+// One row of check's table: a product the walk found.
+struct ProductRow {
+  std::string code;     // as the registry names the product
+  std::string product;  // as it is shown
+  std::string version;
+  std::string order;
+};
+
+// What `check` finds, filled in one pass over the walk's reports and read by the report and
+// by the detection answer. The description file's two values as the program reads them.
 struct CheckFindings {
   std::string descriptionFile;  // as it is shown
   std::string upgradeCode;
   std::string requestedVersion;
-  std::vector<WalkReport> reports;
-  DetectionResult result;
+  DescriptionVerdict verdict;  // a refused file is looked up nowhere, as by the program
+  DetectionResult result = NoneOrOlder;
+  // What is wrong with the values, one sentence each; the refusal first.
+  std::vector<std::string> problems;
+  bool upgradeKeyOpened = false;
+  std::string upgradeKeyFailure;  // the key could not be opened other than by its absence
+  std::vector<ProductRow> rows;
+  std::string enumerationFailure;  // the walk ended early
+  std::string registryFailure;     // the first failure that leaves the answer open
+  std::string equalInstalled;      // --detect's line for the first product of the same version
+  std::string newerInstalled;      // --detect's line for the newer product that ended the walk
+  // The installed versions whose order came from the number of fields alone.
+  std::string newerByFieldCount;
+  std::string olderByFieldCount;
   // When the upgrade code has no key but its digits, packed as a GUID's, name one: that
   // packed code. Otherwise empty.
   std::string packedFormWithKey;
 };
 
-// Walks the installed products for the description file's values, as the program does.
+// Walks the installed products for the description file's values, as the program does, unless
+// the program refuses the file (`verdict`, from CheckDescriptionFile or CheckDescriptionValues).
 CheckFindings FindInstalledProducts(const std::string& descriptionFile,
                                     const std::string& upgradeCode,
-                                    const std::string& requestedVersion);
-
-// What in the description file's values makes the program find nothing or order wrongly,
-// one sentence each; none when they are sound.
-std::vector<std::string> DescriptionProblems(const std::string& upgradeCode,
-                                             const std::string& requestedVersion);
+                                    const std::string& requestedVersion,
+                                    const DescriptionVerdict& verdict);
 
 // When the decision rests on the number of fields of the versions rather than on their
 // numbers, why, as a clause; else the empty text.

@@ -170,12 +170,19 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
                                            " has a fourth field; the Windows Installer ignores "
                                            "it when it compares versions, Quillmore.exe does not.");
   // The versions installed here are ordered against this one as Quillmore.exe will order them.
-  const std::string fieldCount =
-      FieldCountNote(FindInstalledProducts("", PackGuid(upgradeCode), version));
+  const std::string packed = PackGuid(upgradeCode);
+  const CheckFindings findings =
+      FindInstalledProducts("", packed, version, CheckDescriptionValues(packed, version));
+  // Never a file the program refuses; the checks above leave none.
+  if (!findings.problems.empty()) {
+    out.errors += ErrorLine(arguments, package + ": " + findings.problems.front());
+    return ToolFailed;
+  }
+  const std::string fieldCount = FieldCountNote(findings);
   if (!fieldCount.empty())
     out.errors += ErrorLine(arguments, "warning: " + package + ": with the products installed "
                                        "on this machine, " + fieldCount + ".");
-  const std::string text = DescriptionFileText(PackGuid(upgradeCode), version);
+  const std::string text = DescriptionFileText(packed, version);
   if (arguments.outputFile.empty()) {
     out.output += text;
     return ToolSucceeded;

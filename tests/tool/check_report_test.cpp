@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/test_support.h"
 #include "platform/installer.h"
@@ -40,7 +41,8 @@ class CheckReportTest : public testing_support::WorkDirectoryTest {
   }
   static CheckFindings Find(const std::string& upgradeCode = Upgrade,
                             const std::string& version = "2.1.0") {
-    return FindInstalledProducts("C:\\pkg\\Quillmore.xml", upgradeCode, version);
+    return FindInstalledProducts("C:\\pkg\\Quillmore.xml", upgradeCode, version,
+                                 CheckDescriptionValues(upgradeCode, version));
   }
 };
 
@@ -94,38 +96,76 @@ TEST_F(CheckReportTest, NewerVersionEndsTheWalk) {
             "Installed: " + std::string(NewerGuid) + " 3.0.0, newer than 2.1.0\r\n");
 }
 
-TEST_F(CheckReportTest, DescriptionFileProblemsAreReportedAndDetectionRefused) {
+// Every file the program refuses: the reason, nothing looked up, exit code 2 as the decision;
+// --detect cannot decide.
+TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
   struct Case {
     std::string upgradeCode, version;
     const char* problem;
   };
   const Case cases[] = {
       {"{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}", "2.1.0",
-       "The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID that was not packed, so "
-       "no product is ever found; write A2C3E1B67D4950F4A812C3D5E7F9B041 instead."},
-      {"6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14", "2.1.0", "The upgrade code 6B1E3C2A-94D7-4F05"},
+       "The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID, not its packed form, "
+       "so Quillmore.exe refuses the file (exit code 2); write A2C3E1B67D4950F4A812C3D5E7F9B041 "
+       "instead."},
+      {"6b1e3c2a-94d7-4f05-8a21-3c5d7e9f0b14", "2.1.0",
+       "The upgrade code 6b1e3c2a-94d7-4f05-8a21-3c5d7e9f0b14 is a GUID, not its packed form, so "
+       "Quillmore.exe refuses the file (exit code 2); write A2C3E1B67D4950F4A812C3D5E7F9B041 "
+       "instead."},
       {"A2C3E1B67D4950F4A812C3D5E7F9B04", "2.1.0",
-       "The upgrade code is not 32 hexadecimal digits (it has 31 hexadecimal digits where a "
-       "packed code has 32), so no product is ever found."},
-      {"", "2.1.0", "The description file has no upgrade code, so no product is ever found."},
-      {Upgrade, "v2.1.0", "The requested version is not dotted numbers (it has 'v' at character 1"},
+       "The upgrade code is not a packed code of 32 hexadecimal digits (it has 31 hexadecimal "
+       "digits where a packed code has 32), so Quillmore.exe refuses the file (exit code 2)."},
+      {" A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0",
+       "The upgrade code is not a packed code of 32 hexadecimal digits (it has ' ' at character "
+       "1, which is no hexadecimal digit), so Quillmore.exe refuses the file (exit code 2)."},
+      {"", "2.1.0",
+       "The upgrade code is not a packed code of 32 hexadecimal digits (it is empty), so "
+       "Quillmore.exe refuses the file (exit code 2)."},
+      {Upgrade, "v2.1.0",
+       "The requested version is not one to four dotted numbers (it has 'v' at character 1, "
+       "where only digits and dots belong (like 2.1.0)), so Quillmore.exe refuses the file (exit "
+       "code 2)."},
+      {Upgrade, "2.1.0.5.1",
+       "The requested version is not one to four dotted numbers (it has 5 fields, where "
+       "Quillmore.exe takes one to four), so Quillmore.exe refuses the file (exit code 2)."},
   };
   for (const Case& c : cases) {
     // Even a product under the code as written is no answer.
     AddInstalledProduct(c.upgradeCode, Same, "2.1.0");
+    const int opensBefore = standin::CallCount(standin::Call::RegOpenKeyExA);
     const CheckFindings findings = Find(c.upgradeCode, c.version);
+    EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), opensBefore) << c.problem;
     const std::string report = CheckReportText(findings);
-    EXPECT_NE(report.find("\r\nProblem: " + std::string(c.problem)), std::string::npos)
+    EXPECT_NE(report.find("\r\nProblem: " + std::string(c.problem) +
+                          "\r\n\r\nInstalled products: not looked up; Quillmore.exe refuses the "
+                          "file first.\r\n\r\nDecision: refuse the description file, with exit "
+                          "code 2; no installer is started.\r\n"),
+              std::string::npos)
         << report;
     const DetectAnswer answer = DetectAnswerOf(findings);
     EXPECT_EQ(answer.exitCode, 1);
     EXPECT_EQ(answer.output, "");
-    EXPECT_EQ(answer.error.rfind("cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem), 0),
-              0u)
-        << answer.error;
+    EXPECT_EQ(answer.error, "cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem));
     testing_support::ResetPlatform();
   }
-  EXPECT_TRUE(DescriptionProblems(Upgrade, "2.1.0").empty());
+  // A repeated tag names the file's lines.
+  const CheckFindings repeated = FindInstalledProducts(
+      "C:\\pkg\\Quillmore.xml", Upgrade, "2.1.0",
+      {DisplayVersionOnSeveralLines, {1, 4}, ""});
+  EXPECT_EQ(repeated.problems,
+            std::vector<std::string>{
+                "The description file holds <DisplayVersion> on lines 1 and 4; only the first "
+                "would be read, so Quillmore.exe refuses the file (exit code 2). Keep the tag on "
+                "one line, and out of comments."});
+  EXPECT_EQ(FindInstalledProducts("", Upgrade, "2.1.0", {UpgradeCodeOnSeveralLines, {2, 2}, ""})
+                .problems.front()
+                .substr(0, 75),
+            "The description file holds <UpgradeCode> more than once in line 2, which is");
+  // A version the program takes, but not as written: a problem, not a refusal.
+  const CheckFindings large = Find(Upgrade, "2.99999999999");
+  EXPECT_EQ(large.problems.size(), 1u);
+  EXPECT_NE(CheckReportText(large).find("Installed products, from"), std::string::npos);
+  EXPECT_TRUE(Find().problems.empty());
 }
 
 TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
@@ -201,12 +241,10 @@ TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
   EXPECT_EQ(Find("A2C3E1B67D4950F4A812C3D5E7F9B042").packedFormWithKey, "");
 
   // An empty code is looked up nowhere, though the parent key holds upgrade codes.
+  const int opensBefore = standin::CallCount(standin::Call::RegOpenKeyExA);
   const std::string empty = CheckReportText(Find(""));
-  EXPECT_NE(empty.find("Installed products, from HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\:\r\n"
-                       "  none: without an upgrade code no key is looked up\r\n"),
-            std::string::npos)
-      << empty;
-  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 4);
+  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), opensBefore);
+  EXPECT_NE(empty.find("Installed products: not looked up"), std::string::npos) << empty;
 }
 
 TEST_F(CheckReportTest, RegistryFailures) {

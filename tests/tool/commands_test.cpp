@@ -138,12 +138,28 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
   ToolRun run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} "
-                                "is a GUID that was not packed"),
+                                "is a GUID, not its packed form"),
             std::string::npos);
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.output, "");
   EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The upgrade code", 0),
+            0u);
+  // A tag repeated in a comment: the file's lines, as the program counts them.
+  WriteFile("other.xml", "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
+                             std::string(Upgrade) +
+                             "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
+  run = RunTool({"check", "other.xml"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find("\r\nProblem: The description file holds <DisplayVersion> on lines "
+                                "1 and 3; "),
+            std::string::npos)
+      << run.out.output;
+  run = RunTool({"check", "--detect", "other.xml"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The description "
+                                 "file holds <DisplayVersion> on lines 1 and 3; ",
+                                 0),
             0u);
 
   struct Case {

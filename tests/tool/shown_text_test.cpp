@@ -39,7 +39,8 @@ TEST_F(ShownTextTest, AnsiTextShownAsItsCharactersAndRedirectedAsItsBytes) {
 TEST_F(ShownTextTest, CheckReportShowsRegistryTextsAsCharactersInColumns) {
   testing_support::AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "Pr\xF6" "dukt", "2.1.\xE9");
   const std::string report = CheckReportText(
-      FindInstalledProducts("C:\\Пакет\\Quillmore.xml", "A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0"));
+      FindInstalledProducts("C:\\Пакет\\Quillmore.xml", "A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0",
+                            {DescriptionUsable, {}, ""}));
   EXPECT_NE(report.find("Description file:  C:\\Пакет\\Quillmore.xml\r\n"), std::string::npos);
   EXPECT_NE(report.find("  Product code  Version  Against 2.1.0\r\n"
                         "  Prödukt       2.1.é    the same\r\n"),
