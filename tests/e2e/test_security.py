@@ -9,8 +9,8 @@ import re
 import shutil
 import unittest
 
-from harness import (BITNESS_LINE, MISSING_FILE_LINE, OPENING_BANNER, QuillmoreTestCase, wine,
-                     windows_path)
+from harness import (BITNESS_LINE, MISSING_FILE_LINE, OPENING_BANNER, QuillmoreTestCase, new_code,
+                     wine, windows_path)
 from test_tool import UPGRADE_KEY, ToolTestCase, build_odd_package, description_text
 
 READ_SECURITY = os.environ.get("QUILLMORE_READ_SECURITY", "")
@@ -20,7 +20,7 @@ PLANTED_MSI = os.environ.get("QUILLMORE_PLANTED_MSI", "")
 class RunLogSecurityTest(QuillmoreTestCase):
 
     def test_log_that_is_a_hard_link_is_left_alone_and_nothing_installed(self):
-        program = self.sandbox.program_with_description("ABCD", "2.1.0")
+        program = self.sandbox.program_with_description(new_code(), "2.1.0")
         other = os.path.join(self.sandbox.root, "other.txt")
         content = b"another file, not to be written\r\n" * 3
         with open(other, "wb") as file:
