@@ -12,53 +12,53 @@
 
 namespace {
 
-constexpr char LineEnd[] = "\r\n";
+constexpr wchar_t LineEnd[] = L"\r\n";
 
 // Product codes are shown as the GUIDs administrators know, when they are packed codes.
-std::string ProductShown(const std::string& code) {
-  return IsPackedCode(code) ? UnpackCode(code) : ShownAnsiText(code);
+std::wstring ProductShown(const std::string& code) {
+  return IsPackedCode(code) ? WideOfAscii(UnpackCode(code)) : ShownAnsiText(code);
 }
 
-std::string OrderWord(VersionOrder order) {
-  if (order == Newer) return "newer";
-  return order == Equal ? "the same" : "older";
+std::wstring OrderWord(VersionOrder order) {
+  if (order == Newer) return L"newer";
+  return order == Equal ? L"the same" : L"older";
 }
 
-std::string MissingVersionText(LONG error) {
-  if (error == ERROR_FILE_NOT_FOUND) return "no DisplayVersion";
-  if (error == ERROR_MORE_DATA) return "DisplayVersion longer than 2000 bytes";
-  return "DisplayVersion unreadable, " + ErrorText(error);
+std::wstring MissingVersionText(LONG error) {
+  if (error == ERROR_FILE_NOT_FOUND) return L"no DisplayVersion";
+  if (error == ERROR_MORE_DATA) return L"DisplayVersion longer than 2000 bytes";
+  return L"DisplayVersion unreadable, " + WideOfAscii(ErrorText(error));
 }
 
 // A registry failure that leaves the walk's answer open; empty for the ones that are
 // answers themselves (a missing key or value).
 struct RegistryFailureText {
-  std::string operator()(const walk::UpgradeKeyMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND) return "";
-    return "HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + " could not be opened, " +
-           ErrorText(step.error);
+  std::wstring operator()(const walk::UpgradeKeyMissing& step) const {
+    if (step.error == ERROR_FILE_NOT_FOUND) return L"";
+    return L"HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + L" could not be opened, " +
+           WideOfAscii(ErrorText(step.error));
   }
-  std::string operator()(const walk::ProductKeyMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND) return "";
-    return "HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) + " could not be opened, " +
-           ErrorText(step.error);
+  std::wstring operator()(const walk::ProductKeyMissing& step) const {
+    if (step.error == ERROR_FILE_NOT_FOUND) return L"";
+    return L"HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) + L" could not be opened, " +
+           WideOfAscii(ErrorText(step.error));
   }
-  std::string operator()(const walk::VersionMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND || step.error == ERROR_MORE_DATA) return "";
-    return "the DisplayVersion of HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) +
-           " could not be read, " + ErrorText(step.error);
+  std::wstring operator()(const walk::VersionMissing& step) const {
+    if (step.error == ERROR_FILE_NOT_FOUND || step.error == ERROR_MORE_DATA) return L"";
+    return L"the DisplayVersion of HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) +
+           L" could not be read, " + WideOfAscii(ErrorText(step.error));
   }
-  std::string operator()(const walk::EnumerationFailed& step) const {
-    return "the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) +
-           " could not be read, " + ErrorText(step.error);
+  std::wstring operator()(const walk::EnumerationFailed& step) const {
+    return L"the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) +
+           L" could not be read, " + WideOfAscii(ErrorText(step.error));
   }
   template <typename Step>
-  std::string operator()(const Step&) const {
-    return "";
+  std::wstring operator()(const Step&) const {
+    return L"";
   }
 };
 
-std::string RegistryFailure(const WalkReport& report) {
+std::wstring RegistryFailure(const WalkReport& report) {
   return std::visit(RegistryFailureText{}, report);
 }
 
@@ -67,108 +67,107 @@ std::string RegistryFailure(const WalkReport& report) {
 ProductRow& RowOf(std::vector<ProductRow>& rows, const std::string& code) {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row)
     if (row->code == code) return *row;
-  rows.push_back({code, ProductShown(code), "", ""});
+  rows.push_back({code, ProductShown(code), L"", L""});
   return rows.back();
 }
 
-// The characters of a shown text: its bytes but the ones that continue a character.
-size_t Width(const std::string& text) {
-  size_t width = 0;
-  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
-  return width;
+std::wstring Padded(const std::wstring& text, size_t width) {
+  return text + std::wstring(width > ShownWidth(text) ? width - ShownWidth(text) : 0, L' ');
 }
 
-std::string Padded(const std::string& text, size_t width) {
-  return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
-}
-
-std::string TableText(const std::vector<ProductRow>& rows, const std::string& requestedVersion) {
+std::wstring TableText(const std::vector<ProductRow>& rows, const std::string& requestedVersion) {
   std::vector<ProductRow> lines{
-      {"", "Product code", "Version", "Against " + ShownAnsiText(requestedVersion)}};
+      {"", L"Product code", L"Version", L"Against " + ShownAnsiText(requestedVersion)}};
   lines.insert(lines.end(), rows.begin(), rows.end());
   size_t productWidth = 0;
   size_t versionWidth = 0;
   for (const ProductRow& line : lines) {
-    productWidth = std::max(productWidth, Width(line.product));
-    versionWidth = std::max(versionWidth, Width(line.version));
+    productWidth = std::max(productWidth, ShownWidth(line.product));
+    versionWidth = std::max(versionWidth, ShownWidth(line.version));
   }
-  std::string text;
+  std::wstring text;
   for (const ProductRow& line : lines)
-    text += "  " + Padded(line.product, productWidth) + "  " + Padded(line.version, versionWidth) +
-            "  " + line.order + LineEnd;
+    text += L"  " + Padded(line.product, productWidth) + L"  " +
+            Padded(line.version, versionWidth) + L"  " + line.order + LineEnd;
   return text;
 }
 
-std::string DecisionText(DetectionResult result) {
-  if (result == NewerFound) return "skip, a newer version is installed";
+// The number of fields of a version, as shown.
+std::wstring FieldCount(const std::string& version) {
+  return WideOfAscii(std::to_string(VersionComponentCount(version)));
+}
+
+std::wstring DecisionText(DetectionResult result) {
+  if (result == NewerFound) return L"skip, a newer version is installed";
   if (result == RequestedFound)
-    return "install, with a cancel (1602) counted as success: the requested version is installed";
-  return "install";
+    return L"install, with a cancel (1602) counted as success: the requested version is installed";
+  return L"install";
 }
 
 // The lines of the file named in a refusal for a repeated tag.
-std::string LinesText(std::vector<unsigned long> lines) {
+std::wstring LinesText(std::vector<unsigned long> lines) {
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   if (lines.size() == 1)
-    return "more than once in line " + std::to_string(lines[0]) +
-           ", which is read in pieces of 255 bytes";
-  std::string text = "on lines " + std::to_string(lines[0]);
+    return L"more than once in line " + WideOfAscii(std::to_string(lines[0])) +
+           L", which is read in pieces of 255 bytes";
+  std::wstring text = L"on lines " + WideOfAscii(std::to_string(lines[0]));
   for (size_t at = 1; at < lines.size(); ++at)
-    text += (at + 1 == lines.size() ? " and " : ", ") + std::to_string(lines[at]);
+    text += (at + 1 == lines.size() ? L" and " : L", ") + WideOfAscii(std::to_string(lines[at]));
   return text;
 }
 
 // Why Quillmore.exe refuses the file, as a sentence; empty when it does not.
-std::string RefusalProblem(const CheckFindings& findings) {
+std::wstring RefusalProblem(const CheckFindings& findings) {
   const DescriptionVerdict& verdict = findings.verdict;
-  const std::string refused = "Quillmore.exe refuses the file (exit code 2)";
+  const std::wstring refused = L"Quillmore.exe refuses the file (exit code 2)";
   switch (verdict.refusal) {
     case DescriptionUsable:
-      return "";
+      return L"";
     case UpgradeCodeOnSeveralLines:
     case DisplayVersionOnSeveralLines: {
-      const std::string tag =
-          verdict.refusal == UpgradeCodeOnSeveralLines ? "<UpgradeCode>" : "<DisplayVersion>";
-      return "The description file holds " + tag + " " + LinesText(verdict.lines) +
-             "; only the first would be read, so " + refused + ". Keep the tag on one line, "
-             "and out of comments.";
+      const std::wstring tag =
+          verdict.refusal == UpgradeCodeOnSeveralLines ? L"<UpgradeCode>" : L"<DisplayVersion>";
+      return L"The description file holds " + tag + L" " + LinesText(verdict.lines) +
+             L"; only the first would be read, so " + refused + L". Keep the tag on one line, "
+             L"and out of comments.";
     }
     case UpgradeCodeIsGuid:
-      return "The upgrade code " + findings.upgradeCode + " is a GUID, not its packed form, so " +
-             refused + "; write " + verdict.packedForm + " instead.";
+      return L"The upgrade code " + ShownAnsiText(findings.upgradeCode) +
+             L" is a GUID, not its packed form, so " + refused + L"; write " +
+             WideOfAscii(verdict.packedForm) + L" instead.";
     case UpgradeCodeNotPacked:
-      return "The upgrade code is not a packed code of 32 hexadecimal digits (" +
-             PackedCodeProblem(findings.upgradeCode) + "), so " + refused + ".";
+      return L"The upgrade code is not a packed code of 32 hexadecimal digits (" +
+             WideOfAscii(PackedCodeProblem(findings.upgradeCode)) + L"), so " + refused + L".";
     case VersionNotDotted:
-      return "The requested version is not one to four dotted numbers (" +
-             VersionProblem(findings.requestedVersion) + "), so " + refused + ".";
+      return L"The requested version is not one to four dotted numbers (" +
+             WideOfAscii(VersionProblem(findings.requestedVersion)) + L"), so " + refused + L".";
   }
-  return "";
+  return L"";
 }
 
 // What is wrong with the values, the refusal first; a version the program takes but does not
 // compare as written makes no refusal.
-std::vector<std::string> ProblemsOf(const CheckFindings& findings) {
+std::vector<std::wstring> ProblemsOf(const CheckFindings& findings) {
   if (findings.verdict.refusal != DescriptionUsable) return {RefusalProblem(findings)};
   const std::string versionProblem = VersionProblem(findings.requestedVersion);
   if (versionProblem.empty()) return {};
-  return {"The requested version is not dotted numbers (" + versionProblem +
-          "), so installed versions are ordered against something else."};
+  return {L"The requested version is not dotted numbers (" + WideOfAscii(versionProblem) +
+          L"), so installed versions are ordered against something else."};
 }
 
 // --detect's line for a product that decides.
-std::string InstalledLine(const CheckFindings& findings, const std::string& code,
-                          const std::string& version, VersionOrder order) {
-  return "Installed: " + ProductShown(code) + " " + version +
-         (order == Newer ? ", newer than " + ShownAnsiText(findings.requestedVersion)
-                         : std::string(", the requested version")) +
+std::wstring InstalledLine(const CheckFindings& findings, const std::string& code,
+                           const std::wstring& version, VersionOrder order) {
+  return L"Installed: " + ProductShown(code) + L" " + version +
+         (order == Newer ? L", newer than " + ShownAnsiText(findings.requestedVersion)
+                         : std::wstring(L", the requested version")) +
          LineEnd;
 }
 
 // Takes in one report of the walk, as it happens.
 void TakeReport(const WalkReport& report, void* context) {
   auto& findings = *static_cast<CheckFindings*>(context);
-  const std::string failure = RegistryFailure(report);
+  const std::wstring failure = RegistryFailure(report);
   if (findings.registryFailure.empty()) findings.registryFailure = failure;
   if (std::holds_alternative<walk::UpgradeKeyMissing>(report)) {
     findings.upgradeKeyFailure = failure;
@@ -179,18 +178,16 @@ void TakeReport(const WalkReport& report, void* context) {
   } else if (const auto* unopened = std::get_if<walk::ProductKeyMissing>(&report)) {
     ProductRow& row = RowOf(findings.rows, unopened->productCode);
     row.version = unopened->error == ERROR_FILE_NOT_FOUND
-                      ? "not installed for the machine"
-                      : "key unreadable, " + ErrorText(unopened->error);
-    row.order = "not counted";
+                      ? L"not installed for the machine"
+                      : L"key unreadable, " + WideOfAscii(ErrorText(unopened->error));
+    row.order = L"not counted";
   } else if (const auto* read = std::get_if<walk::VersionRead>(&report)) {
     ProductRow& row = RowOf(findings.rows, read->productCode);
-    row.version = read->version.empty() ? "(empty)" : ShownAnsiText(read->version);
+    row.version = read->version.empty() ? L"(empty)" : ShownAnsiText(read->version);
     row.order = OrderWord(read->order);
     if (OrderedByComponentCount(read->version, findings.requestedVersion)) {
-      row.order += ", by " + std::to_string(VersionComponentCount(read->version)) +
-                   " fields against " +
-                   std::to_string(VersionComponentCount(findings.requestedVersion)) +
-                   ", the shared ones equal";
+      row.order += L", by " + FieldCount(read->version) + L" fields against " +
+                   FieldCount(findings.requestedVersion) + L", the shared ones equal";
       std::string& byFieldCount =
           read->order == Newer ? findings.newerByFieldCount : findings.olderByFieldCount;
       if (byFieldCount.empty()) byFieldCount = read->version;
@@ -205,10 +202,10 @@ void TakeReport(const WalkReport& report, void* context) {
     row.order = OrderWord(unread->order);
     if (unread->order == Newer)
       findings.newerInstalled =
-          InstalledLine(findings, unread->productCode, "(no version)", Newer);
+          InstalledLine(findings, unread->productCode, L"(no version)", Newer);
     else if (unread->order == Equal && findings.equalInstalled.empty())
       findings.equalInstalled =
-          InstalledLine(findings, unread->productCode, "(no version)", Equal);
+          InstalledLine(findings, unread->productCode, L"(no version)", Equal);
   } else if (std::holds_alternative<walk::EnumerationFailed>(report)) {
     findings.enumerationFailure = failure;
   }
@@ -227,17 +224,17 @@ std::string PackedFormWithKey(const std::string& upgradeCode) {
   return packed;
 }
 
-std::string PackedFormProblem(const CheckFindings& findings) {
-  if (findings.packedFormWithKey.empty()) return "";
-  return "The upgrade code " + findings.upgradeCode +
-         " has no key, but its digits read as a GUID without dashes and packed do: it was not "
-         "packed, so no product is ever found; write " + findings.packedFormWithKey +
-         " instead.";
+std::wstring PackedFormProblem(const CheckFindings& findings) {
+  if (findings.packedFormWithKey.empty()) return L"";
+  return L"The upgrade code " + ShownAnsiText(findings.upgradeCode) +
+         L" has no key, but its digits read as a GUID without dashes and packed do: it was not "
+         L"packed, so no product is ever found; write " + WideOfAscii(findings.packedFormWithKey) +
+         L" instead.";
 }
 
 }  // namespace
 
-CheckFindings FindInstalledProducts(const std::string& descriptionFile,
+CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
                                     const std::string& upgradeCode,
                                     const std::string& requestedVersion,
                                     const DescriptionVerdict& verdict) {
@@ -255,74 +252,74 @@ CheckFindings FindInstalledProducts(const std::string& descriptionFile,
   return findings;
 }
 
-std::string FieldCountNote(const CheckFindings& findings) {
+std::wstring FieldCountNote(const CheckFindings& findings) {
   // The newer version that ended the walk; else one that was older only by its fields.
   const std::string& installed = findings.result == NewerFound ? findings.newerByFieldCount
-                                                               : findings.olderByFieldCount;
-  if (installed.empty()) return "";
-  return "the result comes from the number of fields: the installed " +
-         ShownAnsiText(installed) + " has " + std::to_string(VersionComponentCount(installed)) +
-         " fields, the requested " + ShownAnsiText(findings.requestedVersion) + " has " +
-         std::to_string(VersionComponentCount(findings.requestedVersion)) +
-         ", the fields both have are equal, and Quillmore.exe counts the version with more "
-         "fields as newer";
+                                                              : findings.olderByFieldCount;
+  if (installed.empty()) return L"";
+  return L"the result comes from the number of fields: the installed " +
+         ShownAnsiText(installed) + L" has " + FieldCount(installed) + L" fields, the requested " +
+         ShownAnsiText(findings.requestedVersion) + L" has " +
+         FieldCount(findings.requestedVersion) +
+         L", the fields both have are equal, and Quillmore.exe counts the version with more "
+         L"fields as newer";
 }
 
-std::string CheckReportText(const CheckFindings& findings) {
-  std::string text = "Description file:  " + findings.descriptionFile + LineEnd;
-  text += "Upgrade code:      " + ShownAnsiText(findings.upgradeCode);
+std::wstring CheckReportText(const CheckFindings& findings) {
+  std::wstring text = L"Description file:  " + findings.descriptionFile + LineEnd;
+  text += L"Upgrade code:      " + ShownAnsiText(findings.upgradeCode);
   if (IsPackedCode(findings.upgradeCode))
-    text += " (packed), " + UnpackCode(findings.upgradeCode);
+    text += L" (packed), " + WideOfAscii(UnpackCode(findings.upgradeCode));
   text += LineEnd;
-  text += "Requested version: " + ShownAnsiText(findings.requestedVersion) + LineEnd;
-  for (const std::string& problem : findings.problems) text += "Problem: " + problem + LineEnd;
-  const std::string packedForm = PackedFormProblem(findings);
-  if (!packedForm.empty()) text += "Problem: " + packedForm + LineEnd;
+  text += L"Requested version: " + ShownAnsiText(findings.requestedVersion) + LineEnd;
+  for (const std::wstring& problem : findings.problems) text += L"Problem: " + problem + LineEnd;
+  const std::wstring packedForm = PackedFormProblem(findings);
+  if (!packedForm.empty()) text += L"Problem: " + packedForm + LineEnd;
   text += LineEnd;
   if (findings.verdict.refusal != DescriptionUsable)
-    return text + "Installed products: not looked up; Quillmore.exe refuses the file first." +
+    return text + L"Installed products: not looked up; Quillmore.exe refuses the file first." +
            LineEnd + LineEnd +
-           "Decision: refuse the description file, with exit code 2; no installer is started." +
+           L"Decision: refuse the description file, with exit code 2; no installer is started." +
            LineEnd;
 
   const std::string upgradeKey = UpgradeCodesKeyPrefix + findings.upgradeCode;
   text +=
-      "Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + ":" + LineEnd;
+      L"Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + L":" + LineEnd;
   if (!findings.upgradeKeyOpened) {
-    text += "  none: " +
-            (findings.upgradeKeyFailure.empty() ? "the key does not exist"
+    text += L"  none: " +
+            (findings.upgradeKeyFailure.empty() ? L"the key does not exist"
                                                 : findings.upgradeKeyFailure) +
             LineEnd;
   } else if (findings.rows.empty()) {
-    text += "  none: the key holds no product code" + std::string(LineEnd);
+    text += L"  none: the key holds no product code" + std::wstring(LineEnd);
   } else {
     text += TableText(findings.rows, findings.requestedVersion);
   }
   if (!findings.enumerationFailure.empty())
-    text += "  The walk ended early: " + findings.enumerationFailure + "." + LineEnd;
+    text += L"  The walk ended early: " + findings.enumerationFailure + L"." + LineEnd;
   if (findings.result == NewerFound)
-    text += "  The walk ends at the first newer version; products after it are not looked at." +
-            std::string(LineEnd);
+    text += L"  The walk ends at the first newer version; products after it are not looked at." +
+            std::wstring(LineEnd);
   text += LineEnd;
-  const std::string fieldCount = FieldCountNote(findings);
-  text += "Decision: " + DecisionText(findings.result) +
-          (fieldCount.empty() ? "" : "; " + fieldCount) + "." + LineEnd;
+  const std::wstring fieldCount = FieldCountNote(findings);
+  text += L"Decision: " + DecisionText(findings.result) +
+          (fieldCount.empty() ? L"" : L"; " + fieldCount) + L"." + LineEnd;
   return text;
 }
 
 DetectAnswer DetectAnswerOf(const CheckFindings& findings) {
   if (!findings.problems.empty())
-    return {ToolFailed, "",
-            "cannot decide: " + findings.descriptionFile + ": " + findings.problems.front(), ""};
+    return {ToolFailed, L"",
+            L"cannot decide: " + findings.descriptionFile + L": " + findings.problems.front(), L""};
   // Answered as Quillmore.exe decides; what might mislead goes to standard error.
-  std::string warning = PackedFormProblem(findings);
+  std::wstring warning = PackedFormProblem(findings);
   if (warning.empty() && !FieldCountNote(findings).empty())
-    warning = FieldCountNote(findings) + ".";
-  if (!warning.empty()) warning = "warning: " + findings.descriptionFile + ": " + warning;
-  if (findings.result == NewerFound) return {ToolSucceeded, findings.newerInstalled, "", warning};
+    warning = FieldCountNote(findings) + L".";
+  if (!warning.empty()) warning = L"warning: " + findings.descriptionFile + L": " + warning;
+  if (findings.result == NewerFound) return {ToolSucceeded, findings.newerInstalled, L"", warning};
   if (findings.result == RequestedFound)
-    return {ToolSucceeded, findings.equalInstalled, "", warning};
+    return {ToolSucceeded, findings.equalInstalled, L"", warning};
   if (!findings.registryFailure.empty())
-    return {ToolFailed, "", "cannot decide: " + findings.registryFailure + ".", warning};
-  return {ToolSucceeded, "", "", warning};
+    return {ToolFailed, L"", L"cannot decide: " + findings.registryFailure + L".", warning};
+  return {ToolSucceeded, L"", L"", warning};
 }

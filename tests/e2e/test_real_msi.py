@@ -236,10 +236,10 @@ class RealInstallerTest(unittest.TestCase):
                 with open(os.path.join(self.sandbox.app, "Quillmore.xml"), "wb") as file:
                     file.write(content.encode("cp1252"))
                 result, parameters = self.run_program(program, "2.1.0")
-                self.assertEqual(result.exit_code, 2)
                 # The refusal is the last line: no key opened, no installer started.
                 self.assertEqual(self.last_run(runs),
                                  opening_lines(parameters, version, code) + [line + REFUSED])
+                self.assertEqual(result.exit_code, 2)
                 self.assertInstalled("3.0.0")
 
     def test_three_and_four_fields_ordered_by_their_numbers(self):

@@ -128,6 +128,8 @@ void ResetPlatform() {
 
 std::wstring Wide(const std::string& utf8) { return standin::Utf16Of(utf8); }
 
+std::string Utf8(const std::wstring& utf16) { return standin::Utf8Of(utf16); }
+
 Arguments::Arguments(std::initializer_list<std::string> arguments) {
   for (const std::string& argument : arguments) texts.push_back(Wide(argument));
   Point();

@@ -32,6 +32,20 @@ constexpr char Header[] =
     "Installed products, from "
     "HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041:\r\n";
 
+// The report and the answer as UTF-8, to compare with the literals here.
+std::string Report(const CheckFindings& findings) {
+  return testing_support::Utf8(CheckReportText(findings));
+}
+struct Answer {
+  int exitCode;
+  std::string output, error, warning;
+};
+Answer DetectOf(const CheckFindings& findings) {
+  const DetectAnswer answer = DetectAnswerOf(findings);
+  return {answer.exitCode, testing_support::Utf8(answer.output),
+          testing_support::Utf8(answer.error), testing_support::Utf8(answer.warning)};
+}
+
 class CheckReportTest : public testing_support::WorkDirectoryTest {
  protected:
   void TearDown() override {
@@ -41,16 +55,16 @@ class CheckReportTest : public testing_support::WorkDirectoryTest {
   }
   static CheckFindings Find(const std::string& upgradeCode = Upgrade,
                             const std::string& version = "2.1.0") {
-    return FindInstalledProducts("C:\\pkg\\Quillmore.xml", upgradeCode, version,
+    return FindInstalledProducts(L"C:\\pkg\\Quillmore.xml", upgradeCode, version,
                                  CheckDescriptionValues(upgradeCode, version));
   }
 };
 
 TEST_F(CheckReportTest, NothingInstalled) {
   const CheckFindings findings = Find();
-  EXPECT_EQ(CheckReportText(findings),
+  EXPECT_EQ(Report(findings),
             std::string(Header) + "  none: the key does not exist\r\n\r\nDecision: install.\r\n");
-  const DetectAnswer answer = DetectAnswerOf(findings);
+  const Answer answer = DetectOf(findings);
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "");
   EXPECT_EQ(answer.error, "");
@@ -65,7 +79,7 @@ TEST_F(CheckReportTest, OneRowPerProductAndTheDecision) {
   AddInstalledProduct(Upgrade, Same, "2.1.0");
   const CheckFindings findings = Find();
   EXPECT_EQ(findings.result, RequestedFound);
-  EXPECT_EQ(CheckReportText(findings),
+  EXPECT_EQ(Report(findings),
             std::string(Header) +
                 "  Product code                            Version                        Against 2.1.0\r\n"
                 "  " + OlderGuid + "  2.0.5                          older\r\n"
@@ -75,7 +89,7 @@ TEST_F(CheckReportTest, OneRowPerProductAndTheDecision) {
                 "\r\n"
                 "Decision: install, with a cancel (1602) counted as success: the requested "
                 "version is installed.\r\n");
-  const DetectAnswer answer = DetectAnswerOf(findings);
+  const Answer answer = DetectOf(findings);
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
 }
@@ -85,14 +99,14 @@ TEST_F(CheckReportTest, NewerVersionEndsTheWalk) {
   AddInstalledProduct(Upgrade, Newer, "3.0.0");
   AddInstalledProduct(Upgrade, Same, "2.1.0");
   const CheckFindings findings = Find();
-  const std::string report = CheckReportText(findings);
+  const std::string report = Report(findings);
   EXPECT_NE(report.find("  " + std::string(NewerGuid) + "  3.0.0    newer\r\n"
                         "  The walk ends at the first newer version; products after it are not "
                         "looked at.\r\n\r\nDecision: skip, a newer version is installed.\r\n"),
             std::string::npos)
       << report;
   EXPECT_EQ(report.find(SameGuid), std::string::npos);
-  EXPECT_EQ(DetectAnswerOf(findings).output,
+  EXPECT_EQ(DetectOf(findings).output,
             "Installed: " + std::string(NewerGuid) + " 3.0.0, newer than 2.1.0\r\n");
 }
 
@@ -135,14 +149,14 @@ TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
     const int opensBefore = standin::CallCount(standin::Call::RegOpenKeyExA);
     const CheckFindings findings = Find(c.upgradeCode, c.version);
     EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), opensBefore) << c.problem;
-    const std::string report = CheckReportText(findings);
+    const std::string report = Report(findings);
     EXPECT_NE(report.find("\r\nProblem: " + std::string(c.problem) +
                           "\r\n\r\nInstalled products: not looked up; Quillmore.exe refuses the "
                           "file first.\r\n\r\nDecision: refuse the description file, with exit "
                           "code 2; no installer is started.\r\n"),
               std::string::npos)
         << report;
-    const DetectAnswer answer = DetectAnswerOf(findings);
+    const Answer answer = DetectOf(findings);
     EXPECT_EQ(answer.exitCode, 1);
     EXPECT_EQ(answer.output, "");
     EXPECT_EQ(answer.error, "cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem));
@@ -150,21 +164,21 @@ TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
   }
   // A repeated tag names the file's lines.
   const CheckFindings repeated = FindInstalledProducts(
-      "C:\\pkg\\Quillmore.xml", Upgrade, "2.1.0",
+      L"C:\\pkg\\Quillmore.xml", Upgrade, "2.1.0",
       {DisplayVersionOnSeveralLines, {1, 4}, ""});
   EXPECT_EQ(repeated.problems,
-            std::vector<std::string>{
-                "The description file holds <DisplayVersion> on lines 1 and 4; only the first "
+            std::vector<std::wstring>{
+                L"The description file holds <DisplayVersion> on lines 1 and 4; only the first "
                 "would be read, so Quillmore.exe refuses the file (exit code 2). Keep the tag on "
                 "one line, and out of comments."});
-  EXPECT_EQ(FindInstalledProducts("", Upgrade, "2.1.0", {UpgradeCodeOnSeveralLines, {2, 2}, ""})
+  EXPECT_EQ(FindInstalledProducts(L"", Upgrade, "2.1.0", {UpgradeCodeOnSeveralLines, {2, 2}, ""})
                 .problems.front()
                 .substr(0, 75),
-            "The description file holds <UpgradeCode> more than once in line 2, which is");
+            L"The description file holds <UpgradeCode> more than once in line 2, which is");
   // A version the program takes, but not as written: a problem, not a refusal.
   const CheckFindings large = Find(Upgrade, "2.99999999999");
   EXPECT_EQ(large.problems.size(), 1u);
-  EXPECT_NE(CheckReportText(large).find("Installed products, from"), std::string::npos);
+  EXPECT_NE(Report(large).find("Installed products, from"), std::string::npos);
   EXPECT_TRUE(Find().problems.empty());
 }
 
@@ -194,7 +208,7 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
     testing_support::ResetPlatform();
     AddInstalledProduct(Upgrade, Older, c.installed);
     const CheckFindings findings = Find(Upgrade, c.requested);
-    const std::string report = CheckReportText(findings);
+    const std::string report = Report(findings);
     // The version column is as wide as its heading, "Version".
     const std::string installed = c.installed;
     const std::string row = "  " + std::string(OlderGuid) + "  " + installed +
@@ -206,7 +220,7 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
               std::string::npos)
         << report;
     // --detect answers as the program decides, with the reason on standard error.
-    const DetectAnswer answer = DetectAnswerOf(findings);
+    const Answer answer = DetectOf(findings);
     EXPECT_EQ(answer.exitCode, 0);
     EXPECT_EQ(answer.output.empty(), findings.result == NoneOrOlder) << answer.output;
     EXPECT_EQ(answer.warning, *c.note == '\0' ? std::string()
@@ -217,7 +231,7 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
   testing_support::ResetPlatform();
   AddInstalledProduct(Upgrade, Older, "1.0");
   AddInstalledProduct(Upgrade, Newer, "3.0.0");
-  EXPECT_EQ(FieldCountNote(Find()), "");
+  EXPECT_EQ(FieldCountNote(Find()), L"");
 }
 
 TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
@@ -230,10 +244,10 @@ TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
       "The upgrade code 6B1E3C2A94D74F058A213C5D7E9F0B14 has no key, but its digits read as a "
       "GUID without dashes and packed do: it was not packed, so no product is ever found; write "
       "A2C3E1B67D4950F4A812C3D5E7F9B041 instead.";
-  const std::string report = CheckReportText(unpacked);
+  const std::string report = Report(unpacked);
   EXPECT_NE(report.find("\r\nProblem: " + problem + "\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("  none: the key does not exist\r\n"), std::string::npos) << report;
-  const DetectAnswer answer = DetectAnswerOf(unpacked);
+  const Answer answer = DetectOf(unpacked);
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "");
   EXPECT_EQ(answer.warning, "warning: C:\\pkg\\Quillmore.xml: " + problem);
@@ -242,7 +256,7 @@ TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
 
   // An empty code is looked up nowhere, though the parent key holds upgrade codes.
   const int opensBefore = standin::CallCount(standin::Call::RegOpenKeyExA);
-  const std::string empty = CheckReportText(Find(""));
+  const std::string empty = Report(Find(""));
   EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), opensBefore);
   EXPECT_NE(empty.find("Installed products: not looked up"), std::string::npos) << empty;
 }
@@ -276,9 +290,9 @@ TEST_F(CheckReportTest, RegistryFailures) {
     AddInstalledProduct(Upgrade, Older, "2.0.5");
     standin::FailCalls(c.call, c.nth, 1, 5);
     const CheckFindings findings = Find();
-    const std::string report = CheckReportText(findings);
+    const std::string report = Report(findings);
     EXPECT_NE(report.find(c.row), std::string::npos) << report;
-    const DetectAnswer answer = DetectAnswerOf(findings);
+    const Answer answer = DetectOf(findings);
     EXPECT_EQ(answer.exitCode, 1) << c.row;
     EXPECT_EQ(answer.error.rfind(c.error, 0), 0u) << answer.error;
   }
@@ -287,7 +301,7 @@ TEST_F(CheckReportTest, RegistryFailures) {
   AddInstalledProduct(Upgrade, Same, "2.1.0");
   AddInstalledProduct(Upgrade, Older, "2.0.5");
   standin::FailCalls(standin::Call::RegOpenKeyExA, 3, 1, 5);
-  const DetectAnswer answer = DetectAnswerOf(Find());
+  const Answer answer = DetectOf(Find());
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
 }

@@ -17,27 +17,31 @@ using testing_support::AddInstalledProduct;
 using testing_support::Wide;
 using testing_support::WriteFile;
 
+// What a command wrote, as UTF-8 to compare with the literals here.
 struct ToolRun {
   int exitCode;
-  ToolOutput out;
+  struct {
+    std::string output, errors;
+  } out;
 };
 
 ToolRun RunTool(const std::vector<std::string>& utf8Arguments) {
   std::vector<std::wstring> arguments;
   for (const std::string& argument : utf8Arguments) arguments.push_back(Wide(argument));
   const ToolArguments parsed = ParseToolArguments(arguments);
-  ToolRun run{0, {}};
+  ToolOutput out;
+  int exitCode;
   if (!parsed.usageError.empty() || parsed.command == ToolCommand::Help)
-    run.exitCode = RunHelp(parsed, run.out);
+    exitCode = RunHelp(parsed, out);
   else if (parsed.command == ToolCommand::Version)
-    run.exitCode = RunVersion(run.out);
+    exitCode = RunVersion(out);
   else if (parsed.command == ToolCommand::Pack)
-    run.exitCode = RunPack(parsed, run.out);
+    exitCode = RunPack(parsed, out);
   else if (parsed.command == ToolCommand::Unpack)
-    run.exitCode = RunUnpack(parsed, run.out);
+    exitCode = RunUnpack(parsed, out);
   else
-    run.exitCode = RunCheck(parsed, run.out);
-  return run;
+    exitCode = RunCheck(parsed, out);
+  return {exitCode, {testing_support::Utf8(out.output), testing_support::Utf8(out.errors)}};
 }
 
 constexpr char Upgrade[] = "A2C3E1B67D4950F4A812C3D5E7F9B041";
