@@ -115,10 +115,6 @@ struct TextReader {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // Calls `visit` with each piece that holds `tag` and the file line it belongs to, counted
 // from 1, until `visit` returns false. Ends the process with exit code 1 when the file cannot
 // be opened.
