@@ -8,58 +8,69 @@ namespace {
 
 bool IsBlank(wchar_t character) { return character == L' ' || character == L'\t'; }
 
-std::wstring ArgumentAt(int argc, wchar_t** argv, int index) {
-  if (index >= argc || argv[index] == nullptr) return L"";
-  return argv[index];
+// \\.\NUL and its like: msiexec's log goes nowhere the run log could follow.
+bool IsDevicePath(const std::wstring& path) {
+  return path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'.' &&
+         path[3] == L'\\';
 }
 
-// A drive and a backslash, or two backslashes: a path that names its folder by itself.
-bool IsAbsolutePath(const std::wstring& path) {
-  if (path.compare(0, 2, L"\\\\") == 0) return true;
-  if (path.size() < 3 || path[1] != L':' || path[2] != L'\\') return false;
-  const wchar_t drive = path[0] | 0x20;
-  return drive >= L'a' && drive <= L'z';
-}
-
-// The folder that the run log goes into for the path after a log option.
-std::wstring LogDirectoryFor(const std::wstring& path) {
-  if (path.empty() || IsAbsolutePath(path)) return DirectoryOf(path);
-  const std::wstring fullPath = FullPathOf(path);
-  // Should the system not resolve it, the path as written still names a place.
-  return DirectoryOf(fullPath.empty() ? path : fullPath);
+// A log switch of the installer.
+bool IsLogOption(const std::wstring& argument) {
+  return argument.size() >= 2 && (argument[0] == L'/' || argument[0] == L'-') &&
+         (argument[1] == L'L' || argument[1] == L'l');
 }
 
 }  // namespace
 
 std::wstring ArgumentsAfterProgram(const std::wstring& commandLine) {
-  size_t end;
-  if (!commandLine.empty() && commandLine[0] == L'"') {
-    end = commandLine.find(L'"', 1);
-    if (end == std::wstring::npos) return L"";
-    ++end;
-  } else {
-    end = 0;
-    while (end < commandLine.size() && !IsBlank(commandLine[end])) ++end;
+  bool quoted = false;
+  size_t start = 0;
+  for (; start < commandLine.size(); ++start) {
+    if (commandLine[start] == L'"')
+      quoted = !quoted;
+    else if (!quoted && IsBlank(commandLine[start]))
+      break;
   }
-  while (end < commandLine.size() && IsBlank(commandLine[end])) ++end;
-  return commandLine.substr(end);
+  while (start < commandLine.size() && IsBlank(commandLine[start])) ++start;
+  return commandLine.substr(start);
 }
 
-std::wstring BuildInstallerParameters(const std::wstring& commandLine) {
-  const std::wstring arguments = ArgumentsAfterProgram(commandLine);
+std::wstring BuildInstallerParameters(const std::wstring& arguments) {
   if (arguments.empty()) return InstallerProgramName;
   return std::wstring(InstallerProgramName) + L' ' + arguments;
 }
 
-bool IsLogOption(const std::wstring& argument) {
-  // Only the start counts: a forward-slash path such as D:/pkg/local.msi is no log switch.
-  return argument.size() >= 2 && argument[0] == L'/' && (argument[1] == L'L' || argument[1] == L'l');
+bool NextArgument(const std::wstring& arguments, size_t& at, std::wstring& argument) {
+  while (at < arguments.size() && IsBlank(arguments[at])) ++at;
+  if (at == arguments.size()) return false;
+  argument.clear();
+  for (bool quoted = false; at < arguments.size() && (quoted || !IsBlank(arguments[at])); ++at) {
+    if (arguments[at] == L'"')
+      quoted = !quoted;
+    else
+      argument += arguments[at];
+  }
+  return true;
 }
 
-std::wstring LogFilePathFromOptions(int argc, wchar_t** argv) {
-  int lastLogOption = 0;
-  for (int index = 1; index < argc; ++index)
-    if (IsLogOption(ArgumentAt(argc, argv, index))) lastLogOption = index;
-  if (lastLogOption == 0) return L"";
-  return LogDirectoryFor(ArgumentAt(argc, argv, lastLogOption + 1)) + LogFileName;
+std::wstring LogFilePathFromOptions(const std::wstring& arguments) {
+  bool logOptionSeen = false;
+  size_t pathAt = 0;  // where the path after the last log option begins; 0: none follows it
+  std::wstring argument;
+  for (size_t at = 0, start = 0; NextArgument(arguments, at, argument); start = at) {
+    if (IsLogOption(argument)) {
+      logOptionSeen = true;
+      pathAt = 0;
+    } else if (logOptionSeen && pathAt == 0) {
+      pathAt = start;
+      // An empty path leaves the run log in TEMP, as if there were no log option.
+      logOptionSeen = !argument.empty();
+    }
+  }
+  if (!logOptionSeen) return L"";
+  if (pathAt == 0) return LogFileName;
+  NextArgument(arguments, pathAt, argument);
+  const std::wstring fullPath = FullPathOf(argument);
+  if (fullPath.empty() || IsDevicePath(fullPath)) return L"";
+  return DirectoryOf(fullPath) + LogFileName;
 }

@@ -1,20 +1,26 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
-// What follows the program part of the command line, exactly as written: the program part
-// ends at the next double quote when the line begins with one (an unclosed quote takes the
-// whole line), otherwise at the first blank or tab; the blanks and tabs after it are skipped.
+// The command line is read as msiexec reads it. Its program part runs from the start of the
+// line to the first blank or tab outside double quotes, each double quote in it opening or
+// closing them; the blanks and tabs after it are skipped, and the rest is msiexec's.
 std::wstring ArgumentsAfterProgram(const std::wstring& commandLine);
 
 // "msiexec.exe", and when the program's own command line holds anything after the program
 // part, one space and that rest unchanged: msiexec parses its command line by its own rules,
 // not the C runtime's, so re-quoting the split arguments would change what it reads.
-std::wstring BuildInstallerParameters(const std::wstring& commandLine);
+std::wstring BuildInstallerParameters(const std::wstring& arguments);
 
-// The run log in the folder of the path after the last log option, or the empty text when
-// there is none. A path that is not absolute is resolved against the current directory, as
-// msiexec resolves its own log's.
-std::wstring LogFilePathFromOptions(int argc, wchar_t** argv);
+// The next of the arguments as msiexec splits them, read from `at` on: they are separated
+// by blanks and tabs outside double quotes, each double quote opens or closes them and is
+// dropped, a backslash is an ordinary character, and two double quotes alone make an empty
+// argument. False when none is left.
+bool NextArgument(const std::wstring& arguments, size_t& at, std::wstring& argument);
 
-// A log switch of the installer: "/L" or "/l" at the start of the argument.
-bool IsLogOption(const std::wstring& argument);
+// The run log in the folder of the path after the last log option ("/l", "/L", "-l" or "-L"
+// at the start of an argument), made full as msiexec makes its own log's; the empty text
+// (the log stays in TEMP) when there is no log option, or its path is empty, does not
+// resolve or names a device. A log option with nothing after it gives \Quillmore.log, the
+// root of the current drive.
+std::wstring LogFilePathFromOptions(const std::wstring& arguments);

@@ -15,6 +15,7 @@
 #include "../platform/text.h"
 #include "../text/decimal.h"
 #include "command_line.h"
+#include "installer_operation.h"
 #include "paths.h"
 
 bool Is64BitOs = false;
@@ -45,14 +46,29 @@ bool FileExists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Starts the installer and logs its exit code. A cancelled installation of a version that is
+// installed already counts as done.
+DWORD RunAndLogInstaller(const std::wstring& parameters, const std::string& loggedParameters,
+                         bool requestedVersionInstalled) {
+  WriteLogLine(LogFilePath, "Installation will be started, parameters are: " + loggedParameters);
+  DWORD exitCode = RunInstaller(parameters);
+  if (exitCode == InstallationCancelledByUser && requestedVersionInstalled) {
+    WriteLogLine(LogFilePath, "The installation returned 1602 but is ignored and handeled as OK!");
+    exitCode = 0;
+  }
+  WriteLogLine(LogFilePath, "Exit code of installation: " + DecimalText(exitCode));
+  return exitCode;
+}
+
 }  // namespace
 
-int RunQuillmore(int argc, wchar_t** argv, const std::wstring& commandLine) {
+int RunQuillmore(const std::wstring& commandLine) {
   ReleaseOwnConsole();
-  const std::wstring installerParameters = BuildInstallerParameters(commandLine);
+  const std::wstring arguments = ArgumentsAfterProgram(commandLine);
+  const std::wstring installerParameters = BuildInstallerParameters(arguments);
   // The log gets the parameters as the ANSI functions would have seen them.
   const std::string loggedParameters = AnsiTextOf(installerParameters);
-  LogFilePath = LogFilePathFromOptions(argc, argv);
+  LogFilePath = LogFilePathFromOptions(arguments);
   if (LogFilePath.empty()) {
     const wchar_t* temp = _wgetenv(L"TEMP");
     LogFilePath = std::wstring(temp == nullptr ? L"" : temp) + LogFileName;
@@ -77,24 +93,26 @@ int RunQuillmore(int argc, wchar_t** argv, const std::wstring& commandLine) {
   WriteLogLine(LogFilePath, "Parameter(s): " + loggedParameters);
   WriteLogLine(LogFilePath, "Given version number from xml-file: " + requestedVersion);
   WriteLogLine(LogFilePath, "Given UpgradCode from xml-file: " + upgradeCode);
-  // A file that cannot be right would look up nothing and install everywhere: no guessing.
-  const std::string refusal =
-      RefusalLine(CheckDescriptionFile(descriptionFilePath, upgradeCode, requestedVersion));
-  if (!refusal.empty()) {
-    WriteLogLine(LogFilePath, refusal);
-    return 2;
-  }
 
-  const DetectionResult detection = FindInstalledVersion(upgradeCodeKey, requestedVersion);
   DWORD exitCode = 0;
-  if (detection != NewerFound) {
-    WriteLogLine(LogFilePath, "Installation will be started, parameters are: " + loggedParameters);
-    exitCode = RunInstaller(installerParameters);
-    if (exitCode == InstallationCancelledByUser && detection == RequestedFound) {
-      WriteLogLine(LogFilePath, "The installation returned 1602 but is ignored and handeled as OK!");
-      exitCode = 0;
+  if (!RequestsInstallation(arguments)) {
+    // An uninstall or a repair skipped for a newer version would be a failure reported as
+    // success.
+    WriteLogLine(LogFilePath,
+                 "No installation requested: msiexec is started without a version check.");
+    exitCode = RunAndLogInstaller(installerParameters, loggedParameters, false);
+  } else {
+    // A file that cannot be right would look up nothing and install everywhere: no guessing.
+    const std::string refusal =
+        RefusalLine(CheckDescriptionFile(descriptionFilePath, upgradeCode, requestedVersion));
+    if (!refusal.empty()) {
+      WriteLogLine(LogFilePath, refusal);
+      return 2;
     }
-    WriteLogLine(LogFilePath, "Exit code of installation: " + DecimalText(exitCode));
+    const DetectionResult detection = FindInstalledVersion(upgradeCodeKey, requestedVersion);
+    if (detection != NewerFound)
+      exitCode =
+          RunAndLogInstaller(installerParameters, loggedParameters, detection == RequestedFound);
   }
   WriteLogLine(LogFilePath,
                "=========== Logging finished - Application Quillmore ===========\n\n");

@@ -5,5 +5,4 @@
 extern bool Is64BitOs;
 
 // The whole run, from releasing the console to the exit code that the process ends with.
-// `argv` is `commandLine` as the C runtime split it.
-int RunQuillmore(int argc, wchar_t** argv, const std::wstring& commandLine);
+int RunQuillmore(const std::wstring& commandLine);

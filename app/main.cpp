@@ -2,10 +2,9 @@
 #include "driver.h"
 #include "system_dlls.h"
 
-// The wide entry point: the C runtime splits the UTF-16 command line by the same rules as the
-// narrow one, without a detour through the ANSI code page. The installer gets the command
-// line itself, as it was written.
-int wmain(int argc, wchar_t** argv) {
+// The command line is read as msiexec reads it, not as the C runtime splits it, and the
+// installer gets it as it was written: the C runtime's arguments are not used.
+int wmain(int, wchar_t**) {
   LoadDllsFromSystemDirectoryOnly();
-  return RunQuillmore(argc, argv, GetCommandLineW());
+  return RunQuillmore(GetCommandLineW());
 }

@@ -24,37 +24,6 @@ endif()
 
 set(QUILLMORE_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  # The linker's own script with two changes that spare 3 KB of the 32-bit programs, each of
-  # whose sections takes whole 512-byte blocks of the file:
-  # - the DWARF unwind tables of the runtime's start-up objects are dropped: nothing here
-  #   throws, and 32-bit Windows walks no stack with them;
-  # - the runtime's tables of start-up and exit routines (.CRT) go into .data, kept in the
-  #   order of their names as in a section of their own.
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--verbose -x c /dev/null -o /dev/null
-                  OUTPUT_VARIABLE linker_verbose ERROR_QUIET)
-  string(REGEX MATCH "\n=+\n(.*)\n=+\n" script_match "${linker_verbose}")
-  set(script "${CMAKE_MATCH_1}")
-  set(eh_frame_section "  .eh_frame BLOCK(__section_alignment__) :\n  {\n    KEEP(*(.eh_frame*))\n  }\n")
-  string(REGEX MATCH "  \\.CRT BLOCK\\(__section_alignment__\\) :\n  {\n([^}]*)  }\n" crt_section
-         "${script}")
-  set(crt_contents "${CMAKE_MATCH_1}")
-  set(data_end "    *(.data_cygwin_nocopy)\n")
-  string(FIND "${script}" "${eh_frame_section}" eh_frame_at)
-  string(FIND "${script}" "${data_end}" data_end_at)
-  if(eh_frame_at EQUAL -1 OR NOT crt_section OR data_end_at EQUAL -1)
-    message(FATAL_ERROR "The linker's default script has changed: see cmake/windows-program.cmake")
-  endif()
-  string(REPLACE "${eh_frame_section}" "" script "${script}")
-  string(REPLACE "  /DISCARD/ :\n  {\n" "  /DISCARD/ :\n  {\n    *(.eh_frame*)\n" script "${script}")
-  string(REPLACE "${crt_section}" "" script "${script}")
-  # The thread start-up routines (.CRT$XD*) have no line of their own in the default script.
-  string(REPLACE "${data_end}" "${data_end}${crt_contents}    KEEP (*(SORT(.CRT$XD*)))\n"
-         script "${script}")
-  set(QUILLMORE_LINKER_SCRIPT ${PROJECT_BINARY_DIR}/windows-program.ld)
-  file(WRITE ${QUILLMORE_LINKER_SCRIPT} "${script}\n")
-endif()
-
 # quillmore_windows_program(TARGET DESCRIPTION)
 #
 # Builds TARGET as every program we ship is built: statically linked and stripped, with the C++
@@ -87,8 +56,7 @@ function(quillmore_windows_program target description)
   else()
     # Exceptions are off and the 32-bit runtime unwinds without SEH: no code here installs a
     # structured exception handler, so the loader may refuse every one.
-    target_link_options(${target} PRIVATE -Wl,--no-seh -Wl,-T,${QUILLMORE_LINKER_SCRIPT})
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QUILLMORE_LINKER_SCRIPT})
+    target_link_options(${target} PRIVATE -Wl,--no-seh)
   endif()
 endfunction()
 

@@ -60,6 +60,7 @@ DWORD RunInstaller(const std::wstring& commandLine) {
     LogFailure("Installation process could not be started", GetLastError());
     return InstallationFailed;
   }
+  SkipUnwritableLogLines();
   WriteLogLine(LogFilePath, "Installation process was started with process-ID: " +
                                 DecimalText(processInformation.dwProcessId));
 

@@ -38,6 +38,7 @@ struct RunLog {
 };
 
 RunLog runLog;
+bool skipUnwritableLines = false;
 
 std::string TwoDigits(WORD value) {
   const int digits = CountDecimalDigits(value);
@@ -72,18 +73,9 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
   return nullptr;
 }
 
-// GCC alone knows noipa, which also keeps a constant argument from being built into a copy.
-#if __has_cpp_attribute(gnu::noipa)
-#define NotSpecialised [[gnu::noipa]]
-#else
-#define NotSpecialised [[gnu::noinline]]
-#endif
-
 // Opened and closed for every line: each line is on disk at once, and a log folder that
-// vanishes ends the run at the next line. Not inlined: the log's fields addressed from one
-// register, not each by its address, spare the 32-bit program a relocation for every use.
-NotSpecialised bool AppendToLog(RunLog& log, const std::wstring& path,
-                                const std::string& record) {
+// vanishes ends the run at the next line.
+bool AppendToLog(RunLog& log, const std::wstring& path, const std::string& record) {
   if (path.empty()) return false;
   if (!log.accountKnown) {
     if (!FindLogAccount(log.account)) return false;
@@ -107,7 +99,10 @@ void AppendHex(std::wstring& text, DWORD value) {
 
 }  // namespace
 
+void SkipUnwritableLogLines() { skipUnwritableLines = true; }
+
 void CloseRunLog() {
+  skipUnwritableLines = false;
   runLog.CloseLock();
   runLog.accountKnown = false;
   runLog.path.clear();  // the next line's log is taken as new
@@ -141,5 +136,5 @@ void WriteLogLine(const std::wstring& path, const std::string& message) {
     if (c == '\n') record += '\r';
     record += c;
   }
-  if (!AppendToLog(runLog, path, record)) std::exit(1);
+  if (!AppendToLog(runLog, path, record) && !skipUnwritableLines) std::exit(1);
 }

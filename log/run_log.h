@@ -17,6 +17,10 @@ std::string TimeStampOf(const SYSTEMTIME& time);
 // be written (see OpenLogFile), since the program has no other place to report anything.
 void WriteLogLine(const std::wstring& path, const std::string& message);
 
+// From now on a line that cannot be written is skipped instead of ending the run: once the
+// installer's process exists, its exit code is the run's.
+void SkipUnwritableLogLines();
+
 // Forgets what the run knows of its log from line to line: who runs, the file, its lock. The
 // process does so by itself on every way out; tests, between runs.
 void CloseRunLog();

@@ -2,8 +2,9 @@
 # Builds the shipped 32-bit programs from the commit checked out, which must be the whole tree,
 # in a fresh build folder, checks their size and headers, and writes
 # dist/Quillmore-<version>.zip: the programs, a sample Quillmore.xml, the users' part of the
-# README, the licence and SHA256SUMS. Given a code-signing certificate and its key, the programs
-# are signed (Authenticode, SHA-256) before their checksums are taken.
+# README, the licence and SHA256SUMS; and beside it Quillmore-<version>.zip.sha256, the
+# archive's own checksum, to be published apart from it. Given a code-signing certificate and
+# its key, the programs are signed (Authenticode, SHA-256) before their checksums are taken.
 #
 #   scripts/release.sh [--cert FILE --key FILE | --pkcs12 FILE] [--password-file FILE]
 #                      [--timestamp URL]
@@ -104,7 +105,7 @@ sed '/^## Development/,$d' "$source/README.md" >"$stage/README.md"
 # The same archive from the same files: fixed order, times and modes, no extra fields.
 archive=$PWD/dist/Quillmore-$version.zip
 commit_time=$(git log -1 --format=%ct)
-rm -f "$archive"
+rm -f "$archive" "$archive.sha256"
 (
   cd "$stage"
   sha256sum -- * >SHA256SUMS
@@ -112,4 +113,6 @@ rm -f "$archive"
   touch -d "@$commit_time" -- *
   TZ=UTC zip -X -q "$archive" -- *
 )
-echo "dist/Quillmore-$version.zip: $(sha256sum "$archive" | cut -d' ' -f1)"
+# Published apart from the archive, it shows a replaced archive too, not only a damaged one.
+(cd dist && sha256sum -- "Quillmore-$version.zip" >"Quillmore-$version.zip.sha256")
+echo "dist/Quillmore-$version.zip: $(cut -d' ' -f1 "$archive.sha256")"

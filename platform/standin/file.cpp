@@ -86,6 +86,26 @@ std::wstring FullPath(std::wstring path) {
   return full;
 }
 
+// A name that the system keeps for a device (NUL, CON, PRN, AUX, COM1 to COM9, LPT1 to LPT9)
+// as the path's last part, whatever its case, folder, drive, extension or trailing blanks and
+// colon: the full path is then the device's, \\.\NUL say. UNC paths name no device.
+std::wstring DeviceNameIn(const std::wstring& path) {
+  if (path.compare(0, 2, L"\\\\") == 0 || path.compare(0, 2, L"//") == 0) return L"";
+  const size_t lastSeparator = path.find_last_of(L"\\/");
+  const size_t start = lastSeparator != std::wstring::npos ? lastSeparator + 1
+                       : HasDrive(path)                    ? 2
+                                                           : 0;
+  std::wstring name = path.substr(start, path.find_first_of(L".:", start) - start);
+  while (!name.empty() && name.back() == L' ') name.pop_back();
+  for (wchar_t& unit : name)
+    if (unit >= L'a' && unit <= L'z') unit = static_cast<wchar_t>(unit - 0x20);
+  for (const wchar_t* device : {L"NUL", L"CON", L"PRN", L"AUX"})
+    if (name == device) return name;
+  const bool numbered = name.size() == 4 && name[3] >= L'1' && name[3] <= L'9' &&
+                        (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0);
+  return numbered ? name : L"";
+}
+
 }  // namespace
 
 namespace standin {
@@ -116,7 +136,8 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
     standin::SetLastError(ERROR_INVALID_NAME);
     return 0;
   }
-  const std::wstring full = FullPath(path);
+  const std::wstring device = DeviceNameIn(path);
+  const std::wstring full = device.empty() ? FullPath(path) : L"\\\\.\\" + device;
   if (full.size() >= size) return static_cast<DWORD>(full.size() + 1);
   std::wmemcpy(buffer, full.c_str(), full.size() + 1);
   return static_cast<DWORD>(full.size());

@@ -13,7 +13,7 @@
 namespace {
 
 using testing_support::AddInstalledProduct;
-using testing_support::Arguments;
+using testing_support::CommandLineOf;
 using testing_support::InstallPropertiesKeyOf;
 using testing_support::LogLines;
 using testing_support::ReadFile;
@@ -44,14 +44,18 @@ class DriverTest : public testing_support::WholeRunTest {
                                std::to_string(code));
   }
 
-  static int Run(Arguments&& arguments) {
-    return RunQuillmore(arguments.Count(), arguments.Values(), arguments.CommandLine());
+  static int Run(std::initializer_list<std::string> arguments) {
+    return RunQuillmore(CommandLineOf(arguments));
   }
 
-  // A command line and the arguments that the C runtime splits it into.
-  static int Run(const std::string& commandLine, Arguments&& arguments) {
-    return RunQuillmore(arguments.Count(), arguments.Values(), Wide(commandLine));
+  // The process ID that the installer script noted.
+  static std::string InstallersPid() {
+    std::string pid = ReadFile("pid.txt");
+    if (!pid.empty()) pid.pop_back();
+    return pid;
   }
+
+  static int RunLine(const std::string& commandLine) { return RunQuillmore(Wide(commandLine)); }
 };
 
 TEST_F(DriverTest, MissingDescriptionFileWritesThreeLinesAndEndsWithTwo) {
@@ -149,6 +153,14 @@ TEST_F(DriverTest, DescriptionFileThatCannotBeRightEndsWithTwoBeforeTheLookup) {
     EXPECT_EQ(lines[6], std::string(c.line) + " Application will be terminated with ExitCode 2.");
   }
   EXPECT_TRUE(standin::CreateProcessCalls().empty());
+
+  // An uninstall checks no version, so there is nothing to refuse.
+  std::remove(DefaultLog);
+  LogFilePath.clear();
+  EXPECT_EQ(Run({"setup.exe", "/x", "P1"}), 0);
+  EXPECT_EQ(LogLines(DefaultLog).at(6),
+            "No installation requested: msiexec is started without a version check.");
+  EXPECT_EQ(standin::CreateProcessCalls().size(), 1u);
 }
 
 // Without its own path the program must not take \Quillmore.xml at the root of the drive.
@@ -183,15 +195,12 @@ TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
   AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "2.1.0");
   standin::ReportExitCodes({1602});
 
-  EXPECT_EQ(Run("setup.exe /i D:\\pkg\\product.msi TARGETDIR=\"D:\\Program Files\\App\"",
-                {"setup.exe", "/i", "D:\\pkg\\product.msi", "TARGETDIR=D:\\Program Files\\App"}),
-            0);
+  EXPECT_EQ(RunLine("setup.exe /i D:\\pkg\\product.msi TARGETDIR=\"D:\\Program Files\\App\""), 0);
 
   const std::string parameters =
       "msiexec.exe /i D:\\pkg\\product.msi TARGETDIR=\"D:\\Program Files\\App\"";
   const std::string product = InstallPropertiesKeyOf("P1");
-  std::string pid = ReadFile("pid.txt");
-  if (!pid.empty()) pid.pop_back();
+  const std::string pid = InstallersPid();
   EXPECT_EQ(LogLines(DefaultLog),
             (Lines{OpeningBanner,
                    "",
@@ -242,6 +251,71 @@ TEST_F(DriverTest, NewerVersionInstalledStartsNothing) {
                    "", ""}));
 }
 
+TEST_F(DriverTest, OnlyInstallationsAreGatedByTheVersionCheck) {
+  WriteDescription();
+  // The requested version and a newer one: an installation is skipped, and a 1602 from the
+  // installer would count as done if the rule applied.
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "2.1.0");
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P2", "3.0.0");
+  WriteInstaller(0);
+  struct Case {
+    const char* rest;
+    bool started;
+  };
+  const Case cases[] = {
+      {"/x {12345678-1234-1234-1234-123456789012} /qn", true},
+      {"/X{12345678-1234-1234-1234-123456789012}", true},
+      {"/fa C:\\pkg\\a.msi", true},
+      {"/f C:\\pkg\\a.msi", true},
+      {"/a C:\\pkg\\a.msi", true},
+      {"/p C:\\pkg\\x.msp", true},
+      {"/update C:\\pkg\\x.msp", true},
+      {"/Uninstall C:\\pkg\\a.msi", true},
+      {"-X C:\\pkg\\a.msi", true},
+      {"/jm C:\\pkg\\a.msi", true},
+      {"/?", true},
+      {"/qn /x C:\\pkg\\a.msi /i C:\\pkg\\b.msi", true},
+      {"/qn /i C:\\pkg\\a.msi", false},
+      {"/forcerestart /i C:\\pkg\\a.msi", false},
+      {"/I{12345678-1234-1234-1234-123456789012} REMOVE=ALL", false},
+      {"/package C:\\pkg\\a.msi /x", false},
+      {"/fx C:\\pkg\\a.msi /qn", false},
+      {"INSTALLDIR=\"C:\\Program Files\\App\\\" /norestart /passive", false},
+      {"\"/x\" C:\\pkg\\a.msi", true},
+  };
+  for (const Case& c : cases) {
+    std::remove(DefaultLog);
+    LogFilePath.clear();
+    const size_t startsBefore = standin::CreateProcessCalls().size();
+    standin::ReportExitCodes({1602});
+    const std::string parameters = std::string("msiexec.exe ") + c.rest;
+    EXPECT_EQ(RunLine(std::string("setup.exe ") + c.rest), c.started ? 1602 : 0) << c.rest;
+    EXPECT_EQ(standin::CreateProcessCalls().size() - startsBefore, c.started ? 1u : 0u) << c.rest;
+    const Lines lines = LogLines(DefaultLog);
+    ASSERT_GE(lines.size(), 6u) << c.rest;
+    const Lines afterGivenLines(lines.begin() + 6, lines.end());
+    if (c.started) {
+      EXPECT_EQ(ReadFile("received.txt"), parameters);
+      EXPECT_EQ(afterGivenLines,
+                (Lines{"No installation requested: msiexec is started without a version check.",
+                       "Installation will be started, parameters are: " + parameters,
+                       "Installation process was started with process-ID: " + InstallersPid(),
+                       "Exit code of installation: 1602", ClosingBanner, "", ""}))
+          << c.rest;
+    } else {
+      EXPECT_EQ(afterGivenLines.at(afterGivenLines.size() - 4),
+                "Newer version found on this computer. Installation ist not required.")
+          << c.rest;
+    }
+  }
+}
+
+TEST_F(DriverTest, UninstallWithoutDescriptionFileStillEndsWithTwo) {
+  EXPECT_EQ(Run({"setup.exe", "/x", "C:\\pkg\\a.msi"}), 2);
+  EXPECT_EQ(LogLines(DefaultLog), (Lines{OpeningBanner, "", "64Bit-OS detected", Missing}));
+  EXPECT_TRUE(standin::CreateProcessCalls().empty());
+}
+
 TEST_F(DriverTest, InstallersExitCodeInAllThirtyTwoBits) {
   WriteDescription();
   struct Case {
@@ -278,7 +352,7 @@ TEST_F(DriverTest, PathsAndArgumentsInAnyLanguage) {
   setenv("TEMP", "журнал", 1);
   WriteInstaller(0);
   const std::string package = "D:\\製品\\пакет \U0001F4E6.msi";
-  EXPECT_EQ(Run("setup.exe /i \"" + package + "\"", {"setup.exe", "/i", package}), 0);
+  EXPECT_EQ(RunLine("setup.exe /i \"" + package + "\""), 0);
 
   EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe /i \"" + package + "\"");
   const Lines lines = LogLines("журнал\\Quillmore.log");
@@ -291,8 +365,7 @@ TEST_F(DriverTest, PathsAndArgumentsInAnyLanguage) {
 TEST_F(DriverTest, NoArgumentsAtAllStillRuns) {
   WriteDescription();
   WriteInstaller(0);
-  wchar_t* none[] = {nullptr};
-  EXPECT_EQ(RunQuillmore(0, none, L""), 0);
+  EXPECT_EQ(RunLine(""), 0);
   EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe");
 }
 

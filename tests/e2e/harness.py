@@ -262,6 +262,13 @@ class Sandbox:
             file.write(encode(windows_path(log_path)) + b"\n")
         return os.path.join(self.stub, "snapshot.txt")
 
+    def move_away_during_install(self, folder):
+        """Has the stub rename the folder at its start, while the program waits for it;
+        returns the folder's new path."""
+        with open(os.path.join(self.stub, "move_away"), "wb") as file:
+            file.write(encode(windows_path(folder)) + b"\n")
+        return folder + ".moved"
+
 
 def _read_records(path):
     if not os.path.exists(path):

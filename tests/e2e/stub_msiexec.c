@@ -11,6 +11,8 @@
      exit_code      the code to end with (decimal or 0x hex); 0 when missing
      snapshot_from  names a file that is copied to snapshot.txt at start: the run log as
                     it stands while the installer still runs
+     move_away      names a folder that is renamed at start, ".moved" appended to its name:
+                    the run log's folder gone while the installer still runs
    Without QUILLMORE_STUB_DIR it ends with 0 and does nothing.
 
    Like the real msiexec it refuses, after recording, a command line with an argument that
@@ -72,6 +74,15 @@ static void CopySnapshot(void) {
   CopyFileA(source, target, FALSE);
 }
 
+static void MoveAway(void) {
+  char folder[MAX_PATH];
+  ReadFirstLine("move_away", folder, sizeof folder);
+  if (folder[0] == '\0') return;
+  char moved[MAX_PATH + 8];
+  snprintf(moved, sizeof moved, "%s.moved", folder);
+  MoveFileA(folder, moved);
+}
+
 static int IsNameStart(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_';
 }
@@ -118,6 +129,7 @@ int main(void) {
   snprintf(processId, sizeof processId, "%lu", GetCurrentProcessId());
   AppendLine("process_ids.txt", processId);
   CopySnapshot();
+  MoveAway();
   if (HasQuotedProperty(GetCommandLineW())) ExitProcess(ERROR_INVALID_COMMAND_LINE);
 
   char code[64];

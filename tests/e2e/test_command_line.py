@@ -1,6 +1,6 @@
-"""The command line under Wine: passed on to the installer as the caller wrote it, and the
-log option, found in the arguments as the process start-up splits them, moving the run log;
-the description file's values."""
+"""The command line under Wine: passed on to the installer as the caller wrote it, its
+program part by the documented rule, and the log option, found in the arguments as msiexec
+splits them, moving the run log; the description file's values."""
 import os
 import unittest
 
@@ -34,7 +34,8 @@ class CommandLineTest(QuillmoreTestCase):
             ('"{program}" ', '/i "C:\\My Pkg\\a.msi" /qn'),
             ('{program} ', '/i C:\\pkg\\a.msi /qn'),
             ('"{program}"\t \t', '/i  C:\\pkg\\a.msi\t/qn  '),
-            ('"{program}"', '/qn'),
+            # What follows the closing quote up to a blank still belongs to the program part.
+            ('"{program}"/qn ', '/i C:\\pkg\\a.msi'),
             ('"{program}"', ''),
             ('{program}   ', ''),
         ]
@@ -53,24 +54,56 @@ class CommandLineTest(QuillmoreTestCase):
                                  opening_lines(parameters, "2.1.0", code) +
                                  not_found_lines(code) + installer_lines(parameters, "0"))
 
-    def test_log_option_moves_the_run_log_and_the_last_one_wins(self):
-        logs = os.path.join(self.sandbox.root, "logs")
-        other = os.path.join(self.sandbox.root, "My Logs")
-        os.makedirs(logs)
-        os.makedirs(other)
+    def test_program_named_apart_from_a_command_line_with_quotes_inside_its_program_part(self):
+        # A quote opens or closes a quoted part anywhere in the program part, so its blanks
+        # do not end it; the launcher names the real program apart from the line.
         code = new_code()
         program = self.sandbox.program_with_description(code, "2.1.0")
-        arguments = '/i C:\\pkg\\a.msi /qn /l*v %s\\setup.log /L "%s\\b.log"' % (
-            windows_path(logs), windows_path(other))
-        self.assertRunEnds(self.sandbox.run_program(program, arguments), 0)
-
-        parameters = 'msiexec.exe /i C:\\pkg\\a.msi /qn /l*v %s\\setup.log /L "%s\\b.log"' % (
-            windows_path(logs), windows_path(other))
-        self.assertEqual(mask_process_id(read_log(os.path.join(other, "Quillmore.log"))),
+        result = self.sandbox.run(program, 'C:\\x"y z"\\Quillmore.exe /i "C:\\My Pkg\\a.msi" /qn')
+        self.assertRunEnds(result, 0)
+        parameters = 'msiexec.exe /i "C:\\My Pkg\\a.msi" /qn'
+        self.assertEqual(self.sandbox.installer_wide_command_lines(), [parameters])
+        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())),
                          opening_lines(parameters, "2.1.0", code) + not_found_lines(code) +
                          installer_lines(parameters, "0"))
-        self.assertEqual(os.listdir(logs), [])
-        self.assertFalse(os.path.exists(self.sandbox.default_log()))
+
+    def test_log_switches_move_the_run_log_as_msiexec_finds_them(self):
+        logs = os.path.join(self.sandbox.root, "logs")
+        sub = os.path.join(logs, "sub")
+        other = os.path.join(self.sandbox.root, "My Logs")
+        for directory in (sub, other):
+            os.makedirs(directory)
+        # (the rest of the command line, with {logs} and {other} in it; the folder the run
+        # log belongs in, None for TEMP)
+        cases = [
+            # The C runtime would read \" as a quote and swallow the log switch.
+            ('/i C:\\pkg\\a.msi INSTALLDIR="C:\\Program Files\\App\\" /l*v {logs}\\a.log', logs),
+            ("-l*v {logs}\\a.log /qn", logs),
+            ('/qn /l*v {logs}\\a.log /L "{other}\\b.log"', other),
+            ("/qn /l*v NUL", None),
+            ('/qn /l*v ""', None),
+            ("/qn /l*v {logs}\\sub/a.log", sub),
+            ("/qn /l*v {logs}\\", logs),
+            ("/qn /l*v {forward_logs}/a.log", logs),
+        ]
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        for number, (template, folder) in enumerate(cases):
+            rest = template.format(logs=windows_path(logs), other=windows_path(other),
+                                   forward_logs=windows_path(logs).replace("\\", "/"))
+            with self.subTest(rest=rest):
+                temp = os.path.join(self.sandbox.root, "temp-%d" % number)
+                os.makedirs(temp)
+                result = self.sandbox.run_program(program, rest, temp=windows_path(temp))
+                self.assertRunEnds(result, 0)
+                run_log = os.path.join(folder or temp, "Quillmore.log")
+                parameters = "msiexec.exe " + rest
+                self.assertEqual(mask_process_id(read_log(run_log)),
+                                 opening_lines(parameters, "2.1.0", code) +
+                                 not_found_lines(code) + installer_lines(parameters, "0"))
+                os.remove(run_log)
+                for place in (temp, logs, sub, other):
+                    self.assertFalse(os.path.exists(os.path.join(place, "Quillmore.log")), place)
 
     def test_relative_log_path_puts_the_run_log_beside_its_full_path(self):
         # msiexec resolves its log's path against the current directory; so does the run log.

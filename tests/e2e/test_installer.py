@@ -117,6 +117,24 @@ class InstallerTest(QuillmoreTestCase):
         self.assertEqual(during[-1], PROCESS_ID_LINE + str(process_id))
         self.assertEqual(read_log(self.sandbox.default_log())[:len(during)], during)
 
+    def test_run_log_folder_gone_while_the_installer_runs_keeps_its_exit_code(self):
+        # Before the installer starts, a line that cannot be written ends the run with 1
+        # (test_driver); once it runs, its exit code is the run's.
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        logs = os.path.join(self.sandbox.root, "logs")
+        os.makedirs(logs)
+        moved = self.sandbox.move_away_during_install(logs)
+        self.sandbox.set_installer_exit_code(3010)
+        result = self.sandbox.run_program(program, "/qn /l*v %s\\setup.log" % windows_path(logs))
+        self.assertRunEnds(result, 3010)
+        parameters = "msiexec.exe /qn /l*v %s\\setup.log" % windows_path(logs)
+        self.assertEqual(mask_process_id(read_log(os.path.join(moved, "Quillmore.log"))),
+                         opening_lines(parameters, "2.1.0", code) + not_found_lines(code) +
+                         installer_lines(parameters, "0")[:2])
+        self.assertFalse(os.path.exists(logs))
+        self.assertEqual(len(self.sandbox.installer_command_lines()), 1)
+
     def test_missing_system_installer_ends_with_1603(self):
         code = new_code()
         program = self.sandbox.program_with_description(code, "2.1.0")

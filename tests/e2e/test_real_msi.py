@@ -268,6 +268,28 @@ class RealInstallerTest(unittest.TestCase):
                           CLOSING_BANNER])
         self.assertInstalled("3.0.0")
 
+    def test_uninstall_through_the_program_removes_a_newer_version(self):
+        # The description file's version is older than the one installed: an installation
+        # would be skipped, an uninstall is not.
+        self.install_directly("3.0.0")
+        self.assertInstalled("3.0.0")
+        program = self.sandbox.place_program()
+        self.sandbox.write_description(self.upgrade_key, "2.1.0")
+        parameters = "msiexec.exe /x %s /qn" % self.packages["3.0.0"][0]
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):])
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(1),
+                         opening_lines(parameters, "2.1.0", self.upgrade_key) +
+                         ["No installation requested: msiexec is started without a version "
+                          "check.",
+                          "Installation will be started, parameters are: " + parameters,
+                          PROCESS_ID_LINE,
+                          "Exit code of installation: 0",
+                          CLOSING_BANNER])
+        self.assertIsNone(reg_query(UPGRADE_CODES_KEY + self.upgrade_key))
+        self.assertIsNone(reg_query(PRODUCTS_KEY + self.product_key("3.0.0")))
+        self.assertFalse(os.path.exists(INSTALLED_FILE))
+
     def write_utf16_description(self, version, encoding):
         """The description file as Notepad's "Unicode" or PowerShell's redirection saves it:
         a byte order mark, CR LF, and a character outside the code page in another line."""

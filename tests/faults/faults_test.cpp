@@ -22,7 +22,7 @@ namespace {
 
 using standin::Call;
 using testing_support::AddInstalledProduct;
-using testing_support::Arguments;
+using testing_support::CommandLineOf;
 using testing_support::LogLines;
 using testing_support::UpgradeCodeKeyOf;
 using testing_support::WriteFile;
@@ -44,8 +44,7 @@ class FaultTest : public testing_support::WholeRunTest {
   }
 
   static int Run() {
-    Arguments arguments{"setup.exe", "/i", "D:\\pkg\\product.msi"};
-    return RunQuillmore(arguments.Count(), arguments.Values(), arguments.CommandLine());
+    return RunQuillmore(CommandLineOf({"setup.exe", "/i", "D:\\pkg\\product.msi"}));
   }
 
   static void WriteDescription() {
@@ -80,6 +79,30 @@ TEST_F(FaultTest, RunLogLostMidRunEndsWithOneAndKeepsEarlierLines) {
                    "Given version number from xml-file: 2.1.0", "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041",
                    "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041",
                    "Following value found: P1", "Try to open Path: HKLM\\" + product}));
+}
+
+TEST_F(FaultTest, RunLogLostWhileTheInstallerRunsKeepsTheInstallersCode) {
+  setenv("TEMP", "logs/", 1);
+  ASSERT_EQ(mkdir("logs", 0700), 0);
+  WriteDescription();
+  WriteScript(SystemInstaller, "exit 0");
+  standin::ReportExitCodes({3010});
+  // While the program waits for the installer, the log's directory moves away.
+  standin::BeforeCall(Call::WaitForSingleObject, 1, [] { std::rename("logs", "moved"); });
+  EXPECT_EQ(Run(), 3010);
+  Lines lines = LogLines("moved/\\Quillmore.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("Installation process was started with process-ID: ", 0), 0u);
+  lines.pop_back();
+  EXPECT_EQ(lines,
+            (Lines{OpeningBanner, "", "64Bit-OS detected",
+                   "Parameter(s): msiexec.exe /i D:\\pkg\\product.msi",
+                   "Given version number from xml-file: 2.1.0",
+                   "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041",
+                   "Registry path not found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041",
+                   "I.e. no versions found on this computer.",
+                   "Installation will be started, parameters are: msiexec.exe /i "
+                   "D:\\pkg\\product.msi"}));
 }
 
 TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {

@@ -1,77 +1,115 @@
 // Input: a command line as UTF-16 units, two bytes each (low byte first); well-formed or not,
-// as a command line may be. A zero unit, which a command line cannot hold, stands there for a
-// blank and separates two of the arguments that the C runtime hands over, the program first.
+// as a command line may be. A zero unit, which a command line cannot hold, stands for a blank.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/installer_operation.h"
 #include "fuzz_check.h"
 #include "log/run_log.h"
 #include "platform/standin/control.h"
 
 namespace {
 
-constexpr wchar_t Blanks[] = L" \t";
+bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
+
+// For each unit, whether it lies inside double quotes: an odd number of them before it.
+std::vector<bool> QuotedUnits(const std::wstring& text) {
+  std::vector<bool> quoted(text.size() + 1, false);
+  for (size_t index = 0; index < text.size(); ++index)
+    quoted[index + 1] = quoted[index] != (text[index] == L'"');
+  return quoted;
+}
+
+// The rest after the program part, and the arguments split from it: the pieces between
+// blanks and tabs outside quotes, each without its quotes.
+struct Split {
+  std::wstring rest;
+  std::vector<std::wstring> arguments;
+};
+
+Split ExpectedSplit(const std::wstring& commandLine) {
+  const std::vector<bool> lineQuoted = QuotedUnits(commandLine);
+  size_t programEnd = 0;
+  while (programEnd < commandLine.size() &&
+         !(IsBlank(commandLine[programEnd]) && !lineQuoted[programEnd]))
+    ++programEnd;
+  size_t restStart = programEnd;
+  while (restStart < commandLine.size() && IsBlank(commandLine[restStart])) ++restStart;
+  Split split{commandLine.substr(restStart), {}};
+  const std::wstring& rest = split.rest;
+  const std::vector<bool> restQuoted = QuotedUnits(rest);
+  size_t pieceStart = std::wstring::npos;
+  for (size_t at = 0; at <= rest.size(); ++at) {
+    const bool separator = at == rest.size() || (IsBlank(rest[at]) && !restQuoted[at]);
+    if (!separator && pieceStart == std::wstring::npos) pieceStart = at;
+    if (!separator || pieceStart == std::wstring::npos) continue;
+    std::wstring argument;
+    for (size_t index = pieceStart; index < at; ++index)
+      if (rest[index] != L'"') argument += rest[index];
+    split.arguments.push_back(argument);
+    pieceStart = std::wstring::npos;
+  }
+  return split;
+}
 
 bool StartsWithLogSwitch(const std::wstring& argument) {
-  return argument.compare(0, 2, L"/L") == 0 || argument.compare(0, 2, L"/l") == 0;
+  return argument.size() >= 2 && (argument[0] == L'/' || argument[0] == L'-') &&
+         (argument[1] == L'l' || argument[1] == L'L');
 }
 
-bool BeginsWithDrive(const std::wstring& path) {
+bool EndsWith(const std::wstring& text, const std::wstring& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// A drive, a backslash and then only letters and backslashes, no two together, and a last
+// part too long for a device name: a path that the system takes as it stands.
+bool IsPlainFullPath(const std::wstring& path) {
   const wchar_t drive = path.empty() ? 0 : path[0] | 0x20;
-  return path.size() >= 3 && drive >= L'a' && drive <= L'z' && path.compare(1, 2, L":\\") == 0;
-}
-
-void CheckInstallerParameters(const std::wstring& commandLine) {
-  // The program part: to the second double quote when the line begins with one, else to the
-  // first blank or tab; the rest begins at the first unit after it that is neither.
-  size_t programEnd = commandLine.compare(0, 1, L"\"") == 0 ? commandLine.find(L'"', 1)
-                                                            : commandLine.find_first_of(Blanks);
-  if (programEnd != std::wstring::npos && commandLine[programEnd] == L'"') ++programEnd;
-  const size_t restStart = programEnd == std::wstring::npos
-                               ? std::wstring::npos
-                               : commandLine.find_first_not_of(Blanks, programEnd);
-  const std::wstring rest =
-      restStart == std::wstring::npos ? L"" : commandLine.substr(restStart);
-
-  const std::wstring parameters = BuildInstallerParameters(commandLine);
-  FUZZ_REQUIRE(parameters == (rest.empty() ? L"msiexec.exe" : L"msiexec.exe " + rest));
-  // Whatever the caller wrote after the program part ends the installer's line unchanged.
-  FUZZ_REQUIRE(parameters.size() >= rest.size() &&
-               parameters.compare(parameters.size() - rest.size(), rest.size(), rest) == 0 &&
-               commandLine.compare(commandLine.size() - rest.size(), rest.size(), rest) == 0);
-}
-
-void CheckLogFilePath(std::vector<std::wstring> arguments) {
-  std::vector<wchar_t*> argv;
-  for (std::wstring& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(arguments.size());
-  const std::wstring logFilePath = LogFilePathFromOptions(argc, argv.data());
-
-  int lastLogSwitch = 0;
-  for (int index = 1; index < argc; ++index)
-    if (StartsWithLogSwitch(arguments[static_cast<size_t>(index)])) lastLogSwitch = index;
-  FUZZ_REQUIRE(logFilePath.empty() == (lastLogSwitch == 0));
-  if (lastLogSwitch == 0) return;
-  const std::wstring ending = LogFileName;
-  FUZZ_REQUIRE(logFilePath.size() >= ending.size() &&
-               logFilePath.compare(logFilePath.size() - ending.size(), ending.size(), ending) == 0);
-
-  const std::wstring next =
-      lastLogSwitch + 1 < argc ? arguments[static_cast<size_t>(lastLogSwitch) + 1] : L"";
-  if (next.empty()) {
-    FUZZ_REQUIRE(logFilePath == ending);
-  } else if (BeginsWithDrive(next) || next.compare(0, 2, L"\\\\") == 0) {
-    // An absolute path: the folder as written.
-    const size_t lastBackslash = next.rfind(L'\\');
-    FUZZ_REQUIRE(logFilePath == next.substr(0, lastBackslash) + ending);
-  } else {
-    // Any other one is made full first.
-    FUZZ_REQUIRE(BeginsWithDrive(logFilePath) || logFilePath.compare(0, 2, L"\\\\") == 0);
+  if (path.size() < 3 || drive < L'a' || drive > L'z' || path.compare(1, 2, L":\\") != 0)
+    return false;
+  for (size_t index = 3; index < path.size(); ++index) {
+    const wchar_t letter = path[index] | 0x20;
+    const bool doubled = path[index] == L'\\' && path[index - 1] == L'\\';
+    if (doubled || ((letter < L'a' || letter > L'z') && path[index] != L'\\')) return false;
   }
+  return path.size() - path.rfind(L'\\') > 5;
+}
+
+void CheckLogFilePath(const std::wstring& rest, const std::vector<std::wstring>& arguments) {
+  const std::wstring logFilePath = LogFilePathFromOptions(rest);
+  size_t lastLogSwitch = arguments.size();
+  for (size_t index = 0; index < arguments.size(); ++index)
+    if (StartsWithLogSwitch(arguments[index])) lastLogSwitch = index;
+  const std::wstring ending = LogFileName;
+  if (lastLogSwitch == arguments.size()) {
+    FUZZ_REQUIRE(logFilePath.empty());
+  } else if (lastLogSwitch + 1 == arguments.size()) {
+    FUZZ_REQUIRE(logFilePath == ending);
+  } else if (!logFilePath.empty()) {
+    // Made full, and never a device.
+    FUZZ_REQUIRE(EndsWith(logFilePath, ending) && logFilePath.compare(0, 4, L"\\\\.\\") != 0);
+    FUZZ_REQUIRE(logFilePath.compare(0, 2, L"\\\\") == 0 || logFilePath.compare(1, 2, L":\\") == 0);
+  }
+  const std::wstring next = lastLogSwitch + 1 < arguments.size() ? arguments[lastLogSwitch + 1]
+                                                                 : L"-";
+  if (next.empty()) FUZZ_REQUIRE(logFilePath.empty());
+  if (IsPlainFullPath(next))
+    FUZZ_REQUIRE(logFilePath == next.substr(0, next.rfind(L'\\')) + ending);
+}
+
+void CheckOperation(const std::wstring& rest) {
+  const bool installation = RequestsInstallation(rest);
+  // Only the first operation switch counts: one put before all decides, one put after none
+  // changes a decision already made (unless an unclosed quote takes it in).
+  FUZZ_REQUIRE(!RequestsInstallation(L"/X{CODE} " + rest));
+  FUZZ_REQUIRE(RequestsInstallation(L"-i\t" + rest));
+  if (std::count(rest.begin(), rest.end(), L'"') % 2 == 0)
+    FUZZ_REQUIRE(RequestsInstallation(rest + L" /i") == installation);
 }
 
 }  // namespace
@@ -79,16 +117,23 @@ void CheckLogFilePath(std::vector<std::wstring> arguments) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   standin::SetCurrentDirectoryPath("C:\\Tools\\work");
   std::wstring commandLine;
-  std::vector<std::wstring> arguments(1);
   for (size_t at = 0; at + 1 < size; at += 2) {
     const auto unit = static_cast<wchar_t>(data[at] | (data[at + 1] << 8));
     commandLine += unit == 0 ? L' ' : unit;
-    if (unit == 0)
-      arguments.emplace_back();
-    else
-      arguments.back() += unit;
   }
-  CheckInstallerParameters(commandLine);
-  CheckLogFilePath(arguments);
+  const Split expected = ExpectedSplit(commandLine);
+  const std::wstring rest = ArgumentsAfterProgram(commandLine);
+  FUZZ_REQUIRE(rest == expected.rest);
+  const std::wstring parameters = BuildInstallerParameters(rest);
+  FUZZ_REQUIRE(parameters ==
+               (expected.rest.empty() ? L"msiexec.exe" : L"msiexec.exe " + expected.rest));
+  // Whatever the caller wrote after the program part ends the installer's line unchanged.
+  FUZZ_REQUIRE(EndsWith(commandLine, expected.rest));
+  std::vector<std::wstring> arguments;
+  std::wstring argument;
+  for (size_t at = 0; NextArgument(rest, at, argument);) arguments.push_back(argument);
+  FUZZ_REQUIRE(arguments == expected.arguments);
+  CheckLogFilePath(rest, arguments);
+  CheckOperation(rest);
   return 0;
 }

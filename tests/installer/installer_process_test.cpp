@@ -95,11 +95,16 @@ TEST_F(InstallerProcessTest, CommandLineOverThePlatformsLimitIsRefusedNotCut) {
 }
 
 TEST_F(InstallerProcessTest, ProcessIdIsLoggedBeforeTheInstallerEnds) {
-  // The installer reads the run log while it runs and ends with 0 only when it finds
-  // its own process ID there.
+  // The installer waits for its own process ID in the run log (3,000 looks, 10 ms apart) and
+  // ends with 0 once it is there, with 9 when it never comes: the program must log it while
+  // the installer runs, however long the line takes.
   WriteScript(SystemInstaller,
-              "grep -q \"Installation process was started with process-ID: $$$(printf '\\r')\" "
-              "'logs\\Quillmore.log' && exit 0\nexit 9");
+              "line=\"Installation process was started with process-ID: $$$(printf '\\r')\"\n"
+              "for tries in $(seq 3000); do\n"
+              "  grep -q \"$line\" 'logs\\Quillmore.log' 2>/dev/null && exit 0\n"
+              "  sleep 0.01\n"
+              "done\n"
+              "exit 9");
   EXPECT_EQ(RunInstaller(L"msiexec.exe /qn"), 0u);
   ASSERT_EQ(LogLines(Log).size(), 1u);
   EXPECT_EQ(LogLines(Log)[0].rfind("Installation process was started with process-ID: ", 0), 0u);

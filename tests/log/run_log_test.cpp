@@ -97,6 +97,20 @@ TEST_F(RunLogTest, UnopenableLogEndsWithExitCodeOneAndLeavesNoFile) {
   EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
 }
 
+TEST_F(RunLogTest, UnwritableLinesSkippedOnceAskedUntilTheLogIsClosed) {
+  SkipUnwritableLogLines();
+  LogFilePath = L"missing/Quillmore.log";
+  WriteLogLine(LogFilePath, "skipped");
+  LogFilePath = L"here.log";
+  WriteLogLine(LogFilePath, "written");
+  EXPECT_EQ(ReadFile("here.log"), std::string(Stamp) + "written\r\n");
+  EXPECT_FALSE(FileExists("missing"));
+
+  CloseRunLog();
+  LogFilePath = L"missing/Quillmore.log";
+  EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(RunLogTest, PathInAnyLanguage) {
   const std::string folder = "Журнал 日本語 \U0001F4E6";
   ASSERT_TRUE(std::filesystem::create_directory(folder));

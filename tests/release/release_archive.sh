@@ -2,12 +2,18 @@
 # Runs the release script in a fresh clone of HEAD: first on trees that are not the commit,
 # which it must refuse, then with an ignored header in the tree and build flags in the
 # environment, neither of which may reach the build, signing with a throwaway self-made
-# certificate. Checks the archive: the files it holds, their checksums, and each program's
+# certificate. Checks each program as built, before signing, against its size limit, and the
+# archive: its checksum beside it, the files it holds, their checksums, and each program's
 # signature, which verifies against that certificate and fails once one byte is changed.
-#   release_archive.sh SOURCE-DIR VERSION PROGRAM-FILE-NAME...
+#   release_archive.sh SOURCE-DIR VERSION PROGRAM-FILE-NAME:MAX-SIZE...
 set -euo pipefail
 source_dir=$1 version=$2
 shift 2
+programs=() limits=()
+for program_limit in "$@"; do
+  programs+=("${program_limit%:*}")
+  limits+=("${program_limit##*:}")
+done
 if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
   echo "skipped: $source_dir is not a git checkout, so there is nothing to clone"
   exit 77
@@ -56,9 +62,22 @@ CXXFLAGS="-include /nonexistent/cxxflags-reached-the-build.h" \
 LDFLAGS="-Wl,--ldflags-reached-the-build" RCFLAGS="--rcflags-reached-the-build" \
   "$clone/scripts/release.sh" --cert "$scratch/cert.pem" --key "$scratch/key.pem"
 
+for i in "${!programs[@]}"; do
+  size=$(wc -c <"$clone/build/release/windows-x86/${programs[i]}")
+  [ "$size" -le "${limits[i]}" ] || fail "${programs[i]}: $size bytes, more than ${limits[i]}"
+  echo "${programs[i]}: $size bytes as released (at most ${limits[i]})"
+done
+
 archive=$clone/dist/Quillmore-$version.zip
 [ -f "$archive" ] || fail "no $archive"
-expected=$(printf '%s\n' "$@" LICENSE Quillmore.xml README.md SHA256SUMS | LC_ALL=C sort)
+# The archive's own checksum beside it: one line, as sha256sum -c reads it in dist/.
+[ -f "$archive.sha256" ] || fail "no $archive.sha256"
+printf '%s  %s\n' "$(sha256sum <"$archive" | cut -d' ' -f1)" "Quillmore-$version.zip" |
+  cmp -s - "$archive.sha256" || fail "$archive.sha256 is not the archive's checksum line"
+(cd "$clone/dist" && sha256sum --quiet --strict --check "Quillmore-$version.zip.sha256") ||
+  fail "sha256sum -c does not read $archive.sha256"
+expected=$(printf '%s\n' "${programs[@]}" LICENSE Quillmore.xml README.md SHA256SUMS |
+  LC_ALL=C sort)
 held=$(unzip -Z1 "$archive" | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "holds $(echo $held), not $(echo $expected)"
 
@@ -67,7 +86,7 @@ unzip -q "$archive" -d "$unpacked"
 (cd "$unpacked" && sha256sum --quiet --check SHA256SUMS) || fail "checksums do not match"
 ! grep -q '^## Development' "$unpacked/README.md" || fail "README holds the developers' part"
 
-for program in "$@"; do
+for program in "${programs[@]}"; do
   osslsigncode verify -CAfile "$scratch/cert.pem" -in "$unpacked/$program" >"$scratch/verify.log" \
     2>&1 || { cat "$scratch/verify.log" >&2; fail "$program: signature does not verify"; }
   # One byte in the middle of the signed file: program code, covered by the signature.

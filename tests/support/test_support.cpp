@@ -130,27 +130,15 @@ std::wstring Wide(const std::string& utf8) { return standin::Utf16Of(utf8); }
 
 std::string Utf8(const std::wstring& utf16) { return standin::Utf8Of(utf16); }
 
-Arguments::Arguments(std::initializer_list<std::string> arguments) {
-  for (const std::string& argument : arguments) texts.push_back(Wide(argument));
-  Point();
-}
-
-Arguments::Arguments(const std::vector<std::wstring>& arguments) : texts(arguments) { Point(); }
-
-std::wstring Arguments::CommandLine() const {
+std::wstring CommandLineOf(std::initializer_list<std::string> arguments) {
   std::wstring commandLine;
-  for (const std::wstring& text : texts) {
-    if (text.empty() || text.find_first_of(L" \t\"") != std::wstring::npos)
-      ADD_FAILURE() << "argument " << standin::Utf8Of(text) << " needs its command line given";
+  for (const std::string& argument : arguments) {
+    if (argument.empty() || argument.find_first_of(" \t\"") != std::string::npos)
+      ADD_FAILURE() << "argument " << argument << " needs its command line given";
     if (!commandLine.empty()) commandLine += L' ';
-    commandLine += text;
+    commandLine += Wide(argument);
   }
   return commandLine;
-}
-
-void Arguments::Point() {
-  for (std::wstring& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // with the stand-in platform reset and the clock fixed.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,25 +66,9 @@ std::wstring Wide(const std::string& utf8);
 // UTF-8 of UTF-16 text, to compare what the tool shows with UTF-8 literals.
 std::string Utf8(const std::wstring& utf16);
 
-// argc and argv as wmain receives them, from UTF-8 texts.
-class Arguments {
- public:
-  Arguments(std::initializer_list<std::string> arguments);
-  explicit Arguments(const std::vector<std::wstring>& arguments);
-  // argv points into the texts, so a copy would point into the original.
-  Arguments(const Arguments&) = delete;
-  Arguments& operator=(const Arguments&) = delete;
-  int Count() const { return static_cast<int>(texts.size()); }
-  wchar_t** Values() { return pointers.data(); }
-  // The texts joined by single blanks: the command line they were split from. An argument
-  // that the split would not give back (empty, or with a blank, tab or double quote) fails
-  // the calling test; such a case gives its command line itself.
-  std::wstring CommandLine() const;
-
- private:
-  void Point();
-  std::vector<std::wstring> texts;
-  std::vector<wchar_t*> pointers;
-};
+// The arguments joined by single blanks, the program first: a command line as typed. An
+// argument that would not stand alone in it (empty, or with a blank, tab or double quote)
+// fails the calling test; such a case writes its command line itself.
+std::wstring CommandLineOf(std::initializer_list<std::string> arguments);
 
 }  // namespace testing_support

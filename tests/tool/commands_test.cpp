@@ -119,7 +119,7 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
                             "lists the commands.\r\n");
   run = RunTool({"--version"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.output, "QuillmoreTool 1.0.0\r\n");
+  EXPECT_EQ(run.out.output, "QuillmoreTool " QUILLMORE_VERSION "\r\n");
 }
 
 TEST_F(ToolCommandsTest, CheckReadsTheFileBesideTheToolByDefault) {

@@ -1,0 +1,64 @@
+"""Which msiexec operations the version check gates, under Wine with the stub installer and a
+newer version installed: installations are skipped, every other operation is started with
+the caller's line unchanged and ends with the installer's code."""
+import os
+import unittest
+
+from harness import (CLOSING_BANNER, QuillmoreTestCase, installer_lines, mask_process_id,
+                     new_code, opening_lines, read_log, windows_path)
+
+NO_INSTALLATION_LINE = "No installation requested: msiexec is started without a version check."
+NEWER_LINE = "Newer version found on this computer. Installation ist not required."
+PRODUCT = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300}"
+
+
+class OperationTest(QuillmoreTestCase):
+
+    def run_each(self, code, rests):
+        """Runs the program once for each rest of a command line, each with a log of its own;
+        yields the rest, the run's result and its log's messages."""
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        for number, rest in enumerate(rests):
+            with self.subTest(rest=rest):
+                temp = os.path.join(self.sandbox.root, "temp-%d" % number)
+                os.makedirs(temp)
+                result = self.sandbox.run_program(program, rest, temp=windows_path(temp))
+                yield rest, result, mask_process_id(read_log(os.path.join(temp, "Quillmore.log")))
+
+    def test_other_operations_start_msiexec_without_a_check_and_end_with_its_code(self):
+        code = new_code()
+        self.registry.add_products(code, [(new_code(), "3.0.0")])
+        self.sandbox.set_installer_exit_code(1605)
+        rests = ["/x %s /qn" % PRODUCT, "/X%s" % PRODUCT, "/fa C:\\pkg\\a.msi",
+                 "/a C:\\pkg\\a.msi", "/p C:\\pkg\\x.msp", "/update C:\\pkg\\x.msp",
+                 "-X C:\\pkg\\a.msi", "/?"]
+        for rest, result, messages in self.run_each(code, rests):
+            self.assertRunEnds(result, 1605)
+            parameters = "msiexec.exe " + rest
+            self.assertEqual(self.sandbox.installer_wide_command_lines()[-1], parameters)
+            self.assertEqual(messages, opening_lines(parameters, "2.1.0", code) +
+                             [NO_INSTALLATION_LINE] + installer_lines(parameters, "1605"))
+        self.assertEqual(len(self.sandbox.installer_wide_command_lines()), len(rests))
+
+    def test_installations_are_still_skipped_for_a_newer_version(self):
+        code = new_code()
+        self.registry.add_products(code, [(new_code(), "3.0.0")])
+        rests = ["/qn /i C:\\pkg\\a.msi", "/forcerestart /i C:\\pkg\\a.msi",
+                 'INSTALLDIR="C:\\Program Files\\App\\" /norestart']
+        for rest, result, messages in self.run_each(code, rests):
+            self.assertRunEnds(result, 0)
+            self.assertEqual(messages[-2:], [NEWER_LINE, CLOSING_BANNER])
+            self.assertNotIn(NO_INSTALLATION_LINE, messages)
+        self.assertEqual(self.sandbox.installer_command_lines(), [])
+
+    def test_cancelled_uninstall_keeps_1602_with_the_requested_version_installed(self):
+        code = new_code()
+        self.registry.add_products(code, [(new_code(), "2.1.0")])
+        self.sandbox.set_installer_exit_code(1602)
+        [(_, result, messages)] = self.run_each(code, ["/x %s /qn" % PRODUCT])
+        self.assertRunEnds(result, 1602)
+        self.assertEqual(messages[-2:], ["Exit code of installation: 1602", CLOSING_BANNER])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
