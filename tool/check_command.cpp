@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "../app/paths.h"
+#include "../description/description_check.h"
 #include "../description/description_file.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
@@ -33,23 +34,24 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
   if (path.empty()) {
     const std::wstring program = OwnExecutablePath();
     if (program.empty()) {
-      out.errors += ErrorLine(arguments, "the tool's own path cannot be found, error " +
-                                             DecimalText(GetLastError()) +
-                                             "; name the description file.");
+      out.errors += ErrorLine(arguments, WideOfAscii("the tool's own path cannot be found, error " +
+                                                     DecimalText(GetLastError()) +
+                                                     "; name the description file."));
       return ToolFailed;
     }
     path = DescriptionFileBeside(program);
   }
-  const std::string shownPath = ShownText(path);
   const std::string reason = UnreadableReason(path);
   if (!reason.empty()) {
-    const std::string prefix = arguments.detect ? "cannot decide: " : "";
-    out.errors += ErrorLine(arguments, prefix + shownPath + ": " + reason + ".");
+    const std::wstring prefix = arguments.detect ? L"cannot decide: " : L"";
+    out.errors += ErrorLine(arguments, prefix + path + L": " + WideOfAscii(reason) + L".");
     return ToolFailed;
   }
   const std::string upgradeCode = ExtractTagValue(ReadTaggedLine(path, "<UpgradeCode>"));
   const std::string requestedVersion = ExtractTagValue(ReadTaggedLine(path, "<DisplayVersion>"));
-  const CheckFindings findings = FindInstalledProducts(shownPath, upgradeCode, requestedVersion);
+  const CheckFindings findings =
+      FindInstalledProducts(path, upgradeCode, requestedVersion,
+                            CheckDescriptionFile(path, upgradeCode, requestedVersion));
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
@@ -58,7 +60,6 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);
-  const bool sound = DescriptionProblems(upgradeCode, requestedVersion).empty() &&
-                     findings.packedFormWithKey.empty();
+  const bool sound = findings.problems.empty() && findings.packedFormWithKey.empty();
   return sound ? ToolSucceeded : DescriptionFileFaulty;
 }

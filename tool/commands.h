@@ -6,8 +6,8 @@
 // What a command writes to standard output and to standard error, CR LF line ends, as the
 // tool shows text (shown_text.h).
 struct ToolOutput {
-  std::string output;
-  std::string errors;
+  std::wstring output;
+  std::wstring errors;
 };
 
 // Each returns the tool's exit code.
@@ -20,4 +20,4 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out);
 int RunDescribe(const ToolArguments& arguments, ToolOutput& out);
 
 // "QuillmoreTool <command>: <message>" with its line end.
-std::string ErrorLine(const ToolArguments& arguments, const std::string& message);
+std::wstring ErrorLine(const ToolArguments& arguments, const std::wstring& message);
