@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../description/description_check.h"
 #include "../description/description_file.h"
 #include "../detection/installed_product.h"
 #include "../installer/installer_process.h"
@@ -101,6 +102,13 @@ int RunQuillmore(const std::wstring& commandLine) {
                  "No installation requested: msiexec is started without a version check.");
     exitCode = RunAndLogInstaller(installerParameters, loggedParameters, false);
   } else {
+    // A file that cannot be right would look up nothing and install everywhere: no guessing.
+    const std::string refusal =
+        RefusalLine(CheckDescriptionFile(descriptionFilePath, upgradeCode, requestedVersion));
+    if (!refusal.empty()) {
+      WriteLogLine(LogFilePath, refusal);
+      return 2;
+    }
     const DetectionResult detection = FindInstalledVersion(upgradeCodeKey, requestedVersion);
     if (detection != NewerFound)
       exitCode =

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "../platform/file.h"
 #include "../platform/text.h"
@@ -114,24 +115,44 @@ struct TextReader {
   }
 };
 
-}  // namespace
-
-std::string ReadTaggedLine(const std::wstring& path, const std::string& tag) {
+// Calls `visit` with each piece that holds `tag` and the file line it belongs to, counted
+// from 1, until `visit` returns false. Ends the process with exit code 1 when the file cannot
+// be opened.
+template <typename Visit>
+void VisitTaggedPieces(const std::wstring& path, const std::string& tag, Visit visit) {
   std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) std::exit(1);
   TextReader reader(file, EncodingOf(file));
   std::string piece;
-  std::string found;
+  unsigned long lineNumber = 1;
   while (reader.ReadPiece(piece)) {
+    const bool endsLine = piece.back() == '\n';
     // The piece is a C text: a zero byte ends it.
     piece.resize(std::strlen(piece.c_str()));
-    if (piece.find(tag) != std::string::npos) {
-      found = piece;
-      break;
-    }
+    if (piece.find(tag) != std::string::npos && !visit(piece, lineNumber)) break;
+    if (endsLine) ++lineNumber;
   }
   std::fclose(file);
+}
+
+}  // namespace
+
+std::string ReadTaggedLine(const std::wstring& path, const std::string& tag) {
+  std::string found;
+  VisitTaggedPieces(path, tag, [&found](const std::string& piece, unsigned long) {
+    found = piece;
+    return false;
+  });
   return found;
+}
+
+std::vector<unsigned long> LinesHoldingTag(const std::wstring& path, const std::string& tag) {
+  std::vector<unsigned long> lines;
+  VisitTaggedPieces(path, tag, [&lines](const std::string&, unsigned long lineNumber) {
+    lines.push_back(lineNumber);
+    return true;
+  });
+  return lines;
 }
 
 std::string ExtractTagValue(const std::string& line) {

@@ -1,5 +1,6 @@
 #include "version_compare.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -42,22 +43,38 @@ std::vector<std::string_view> ComponentsOf(std::string_view version) {
   return components;
 }
 
+// The order of the components both versions have, the first that differs deciding.
+VersionOrder SharedComponentsOrder(const std::vector<std::string_view>& first,
+                                   const std::vector<std::string_view>& second) {
+  const size_t shared = std::min(first.size(), second.size());
+  for (size_t i = 0; i < shared; ++i) {
+    const std::int32_t firstValue = ComponentValue(first[i]);
+    const std::int32_t secondValue = ComponentValue(second[i]);
+    if (firstValue != secondValue) return firstValue < secondValue ? Older : Newer;
+  }
+  return Equal;
+}
+
 }  // namespace
 
 VersionOrder CompareVersions(const std::string& first, const std::string& second) {
   // Versions are C texts: whatever follows a zero byte is not part of them.
   const auto firstComponents = ComponentsOf(first.c_str());
   const auto secondComponents = ComponentsOf(second.c_str());
-  if (firstComponents.size() != secondComponents.size())
-    return firstComponents.size() < secondComponents.size() ? Older : Newer;
-  for (size_t i = 0; i < firstComponents.size(); ++i) {
-    const std::int32_t firstValue = ComponentValue(firstComponents[i]);
-    const std::int32_t secondValue = ComponentValue(secondComponents[i]);
-    if (firstValue != secondValue) return firstValue < secondValue ? Older : Newer;
-  }
-  return Equal;
+  // The numbers first: 3.0.0 is newer than 2.1.0.5. Only when the shared components are all
+  // equal does the count decide: 1.2 is older than 1.2.0.
+  const VersionOrder shared = SharedComponentsOrder(firstComponents, secondComponents);
+  if (shared != Equal || firstComponents.size() == secondComponents.size()) return shared;
+  return firstComponents.size() < secondComponents.size() ? Older : Newer;
 }
 
 size_t VersionComponentCount(const std::string& version) {
   return ComponentsOf(version.c_str()).size();
+}
+
+bool OrderedByComponentCount(const std::string& first, const std::string& second) {
+  const auto firstComponents = ComponentsOf(first.c_str());
+  const auto secondComponents = ComponentsOf(second.c_str());
+  return firstComponents.size() != secondComponents.size() &&
+         SharedComponentsOrder(firstComponents, secondComponents) == Equal;
 }

@@ -4,10 +4,14 @@
 // Where the first version stands relative to the second.
 enum VersionOrder { Older = 0, Equal = 1, Newer = 2 };
 
-// Orders two dotted versions of any length: the number of components first, then the
-// components as signed 32-bit decimal numbers.
+// Orders two dotted versions of any length: the components both have, in order, as signed
+// 32-bit decimal numbers; only when those are all equal, the number of components (fewer is
+// older).
 VersionOrder CompareVersions(const std::string& first, const std::string& second);
 
-// The number of components CompareVersions sees in a version: when two versions differ in
-// it, their order comes from it alone.
+// The number of components CompareVersions sees in a version.
 size_t VersionComponentCount(const std::string& version);
+
+// The two versions' order comes from their number of components: they differ in it, and the
+// components both have are equal.
+bool OrderedByComponentCount(const std::string& first, const std::string& second);

@@ -14,11 +14,11 @@ struct ToolArguments {
   bool detect = false;      // check --detect
   // What is wrong with the command line, or the empty text. Help with this set is the help
   // for a wrong command line.
-  std::string usageError;
+  std::wstring usageError;
 };
 
 // The usage error of an empty command line, which gets the whole help.
-inline constexpr char NoCommandGiven[] = "no command given";
+inline constexpr wchar_t NoCommandGiven[] = L"no command given";
 
 // The arguments after the program's own name. Command names are taken in any letter case.
 ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../app/paths.h"
+#include "../description/description_check.h"
 #include "../description/description_file.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
@@ -29,45 +30,43 @@ std::string UnreadableReason(const std::wstring& path) {
 
 }  // namespace
 
-bool ReadDescriptionValues(const ToolArguments& arguments, const std::string& prefix,
+bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& prefix,
                            DescriptionValues& values, ToolOutput& out) {
   values.path = arguments.operand;
   if (values.path.empty()) {
     const std::wstring program = OwnExecutablePath();
     if (program.empty()) {
-      out.errors += ErrorLine(arguments, "the tool's own path cannot be found, error " +
-                                             DecimalText(GetLastError()) +
-                                             "; name the description file.");
+      out.errors += ErrorLine(arguments, WideOfAscii("the tool's own path cannot be found, error " +
+                                                     DecimalText(GetLastError()) +
+                                                     "; name the description file."));
       return false;
     }
     values.path = DescriptionFileBeside(program);
   }
-  values.shownPath = ShownText(values.path);
   const std::string reason = UnreadableReason(values.path);
   if (!reason.empty()) {
-    out.errors += ErrorLine(arguments, prefix + values.shownPath + ": " + reason + ".");
+    out.errors += ErrorLine(arguments, prefix + values.path + L": " + WideOfAscii(reason) + L".");
     return false;
   }
   values.upgradeCode = ExtractTagValue(ReadTaggedLine(values.path, "<UpgradeCode>"));
   values.requestedVersion = ExtractTagValue(ReadTaggedLine(values.path, "<DisplayVersion>"));
+  values.verdict = CheckDescriptionFile(values.path, values.upgradeCode, values.requestedVersion);
   return true;
 }
 
 int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
   DescriptionValues values;
-  if (!ReadDescriptionValues(arguments, arguments.detect ? "cannot decide: " : "", values, out))
+  if (!ReadDescriptionValues(arguments, arguments.detect ? L"cannot decide: " : L"", values, out))
     return ToolFailed;
-  const CheckFindings findings =
-      FindInstalledProducts(values.shownPath, values.upgradeCode, values.requestedVersion);
+  const CheckFindings findings = FindInstalledProducts(
+      values.path, values.upgradeCode, values.requestedVersion, values.verdict);
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
     if (!answer.error.empty()) out.errors += ErrorLine(arguments, answer.error);
-    if (!answer.warning.empty()) out.errors += ErrorLine(arguments, answer.warning);
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);
-  const bool sound = DescriptionProblems(values.upgradeCode, values.requestedVersion).empty() &&
-                     findings.packedFormWithKey.empty();
+  const bool sound = findings.problems.empty() && findings.packedFormWithKey.empty();
   return sound ? ToolSucceeded : DescriptionFileFaulty;
 }

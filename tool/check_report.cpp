@@ -12,162 +12,209 @@
 
 namespace {
 
-constexpr char LineEnd[] = "\r\n";
-
-struct Row {
-  std::string code;  // as the registry names the product
-  std::string product;
-  std::string version;
-  std::string order;
-};
-
-void KeepReport(const WalkReport& report, void* reports) {
-  static_cast<std::vector<WalkReport>*>(reports)->push_back(report);
-}
+constexpr wchar_t LineEnd[] = L"\r\n";
 
 // Product codes are shown as the GUIDs administrators know, when they are packed codes.
-std::string ProductShown(const std::string& code) {
-  return PackedCodeProblem(code).empty() ? UnpackCode(code) : ShownAnsiText(code);
+std::wstring ProductShown(const std::string& code) {
+  return IsPackedCode(code) ? WideOfAscii(UnpackCode(code)) : ShownAnsiText(code);
 }
 
-std::string OrderWord(VersionOrder order) {
-  if (order == Newer) return "newer";
-  return order == Equal ? "the same" : "older";
+std::wstring OrderWord(VersionOrder order) {
+  if (order == Newer) return L"newer";
+  return order == Equal ? L"the same" : L"older";
 }
 
-std::string MissingVersionText(LONG error) {
-  if (error == ERROR_FILE_NOT_FOUND) return "no DisplayVersion";
-  if (error == ERROR_MORE_DATA) return "DisplayVersion longer than 2000 bytes";
-  return "DisplayVersion unreadable, " + ErrorText(error);
+std::wstring MissingVersionText(LONG error) {
+  if (error == ERROR_FILE_NOT_FOUND) return L"no DisplayVersion";
+  if (error == ERROR_MORE_DATA) return L"DisplayVersion longer than 2000 bytes";
+  return L"DisplayVersion unreadable, " + WideOfAscii(ErrorText(error));
 }
 
 // A registry failure that leaves the walk's answer open; empty for the ones that are
 // answers themselves (a missing key or value).
 struct RegistryFailureText {
-  std::string operator()(const walk::UpgradeKeyMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND) return "";
-    return "HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + " could not be opened, " +
-           ErrorText(step.error);
+  std::wstring operator()(const walk::UpgradeKeyMissing& step) const {
+    if (step.error == ERROR_FILE_NOT_FOUND) return L"";
+    return L"HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + L" could not be opened, " +
+           WideOfAscii(ErrorText(step.error));
   }
-  std::string operator()(const walk::ProductKeyMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND) return "";
-    return "HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) + " could not be opened, " +
-           ErrorText(step.error);
+  std::wstring operator()(const walk::ProductKeyMissing& step) const {
+    if (step.error == ERROR_FILE_NOT_FOUND) return L"";
+    return L"HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) + L" could not be opened, " +
+           WideOfAscii(ErrorText(step.error));
   }
-  std::string operator()(const walk::VersionMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND || step.error == ERROR_MORE_DATA) return "";
-    return "the DisplayVersion of HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) +
-           " could not be read, " + ErrorText(step.error);
+  std::wstring operator()(const walk::VersionMissing& step) const {
+    if (step.error == ERROR_FILE_NOT_FOUND || step.error == ERROR_MORE_DATA) return L"";
+    return L"the DisplayVersion of HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) +
+           L" could not be read, " + WideOfAscii(ErrorText(step.error));
   }
-  std::string operator()(const walk::EnumerationFailed& step) const {
-    return "the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) +
-           " could not be read, " + ErrorText(step.error);
+  std::wstring operator()(const walk::EnumerationFailed& step) const {
+    return L"the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) +
+           L" could not be read, " + WideOfAscii(ErrorText(step.error));
   }
   template <typename Step>
-  std::string operator()(const Step&) const {
-    return "";
+  std::wstring operator()(const Step&) const {
+    return L"";
   }
 };
 
-std::string RegistryFailure(const WalkReport& report) {
+std::wstring RegistryFailure(const WalkReport& report) {
   return std::visit(RegistryFailureText{}, report);
-}
-
-// The versions differ in their number of fields: the order comes from that alone.
-bool OrderedByFieldCount(const std::string& installed, const std::string& requested) {
-  return VersionComponentCount(installed) != VersionComponentCount(requested);
 }
 
 // The row of the product a report is about, new for a product not seen before: every report
 // of a product names it, so the rows do not rest on the order of the reports.
-Row& RowOf(std::vector<Row>& rows, const std::string& code) {
+ProductRow& RowOf(std::vector<ProductRow>& rows, const std::string& code) {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row)
     if (row->code == code) return *row;
-  rows.push_back({code, ProductShown(code), "", ""});
+  rows.push_back({code, ProductShown(code), L"", L""});
   return rows.back();
 }
 
-std::vector<Row> RowsOf(const std::vector<WalkReport>& reports,
-                        const std::string& requestedVersion) {
-  std::vector<Row> rows;
-  for (const WalkReport& report : reports) {
-    if (const auto* found = std::get_if<walk::ProductFound>(&report)) {
-      RowOf(rows, found->productCode);
-    } else if (const auto* missing = std::get_if<walk::ProductKeyMissing>(&report)) {
-      Row& row = RowOf(rows, missing->productCode);
-      row.version = missing->error == ERROR_FILE_NOT_FOUND
-                        ? "not installed for the machine"
-                        : "key unreadable, " + ErrorText(missing->error);
-      row.order = "not counted";
-    } else if (const auto* read = std::get_if<walk::VersionRead>(&report)) {
-      Row& row = RowOf(rows, read->productCode);
-      row.version = read->version.empty() ? "(empty)" : ShownAnsiText(read->version);
-      row.order = OrderWord(read->order);
-      if (OrderedByFieldCount(read->version, requestedVersion))
-        row.order += ", by " + std::to_string(VersionComponentCount(read->version)) +
-                     " fields against " + std::to_string(VersionComponentCount(requestedVersion)) +
-                     ": the numbers were not compared";
-    } else if (const auto* unread = std::get_if<walk::VersionMissing>(&report)) {
-      Row& row = RowOf(rows, unread->productCode);
-      row.version = MissingVersionText(unread->error);
-      row.order = OrderWord(unread->order);
-    }
-  }
-  return rows;
+std::wstring Padded(const std::wstring& text, size_t width) {
+  return text + std::wstring(width > ShownWidth(text) ? width - ShownWidth(text) : 0, L' ');
 }
 
-// The characters of a shown text: its bytes but the ones that continue a character.
-size_t Width(const std::string& text) {
-  size_t width = 0;
-  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
-  return width;
-}
-
-std::string Padded(const std::string& text, size_t width) {
-  return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
-}
-
-std::string TableText(const std::vector<Row>& rows, const std::string& requestedVersion) {
-  std::vector<Row> lines{
-      {"", "Product code", "Version", "Against " + ShownAnsiText(requestedVersion)}};
+std::wstring TableText(const std::vector<ProductRow>& rows, const std::string& requestedVersion) {
+  std::vector<ProductRow> lines{
+      {"", L"Product code", L"Version", L"Against " + ShownAnsiText(requestedVersion)}};
   lines.insert(lines.end(), rows.begin(), rows.end());
   size_t productWidth = 0;
   size_t versionWidth = 0;
-  for (const Row& line : lines) {
-    productWidth = std::max(productWidth, Width(line.product));
-    versionWidth = std::max(versionWidth, Width(line.version));
+  for (const ProductRow& line : lines) {
+    productWidth = std::max(productWidth, ShownWidth(line.product));
+    versionWidth = std::max(versionWidth, ShownWidth(line.version));
   }
-  std::string text;
-  for (const Row& line : lines)
-    text += "  " + Padded(line.product, productWidth) + "  " + Padded(line.version, versionWidth) +
-            "  " + line.order + LineEnd;
+  std::wstring text;
+  for (const ProductRow& line : lines)
+    text += L"  " + Padded(line.product, productWidth) + L"  " +
+            Padded(line.version, versionWidth) + L"  " + line.order + LineEnd;
   return text;
 }
 
-std::string DecisionText(DetectionResult result) {
-  if (result == NewerFound) return "skip, a newer version is installed";
-  if (result == RequestedFound)
-    return "install, with a cancel (1602) counted as success: the requested version is installed";
-  return "install";
+// The number of fields of a version, as shown.
+std::wstring FieldCount(const std::string& version) {
+  return WideOfAscii(std::to_string(VersionComponentCount(version)));
 }
 
-// The installed version whose order came from the number of fields and decided the result:
-// the newer one that ended the walk, or, when none did, any that was older only by its fields
-// (its numbers could have made it newer). Empty when the numbers decided.
-std::string VersionOrderedByFieldCount(const CheckFindings& findings) {
-  for (const WalkReport& report : findings.reports) {
-    const auto* read = std::get_if<walk::VersionRead>(&report);
-    if (read == nullptr || !OrderedByFieldCount(read->version, findings.requestedVersion))
-      continue;
-    if ((findings.result == NewerFound) == (read->order == Newer)) return read->version;
+std::wstring DecisionText(DetectionResult result) {
+  if (result == NewerFound) return L"skip, a newer version is installed";
+  if (result == RequestedFound)
+    return L"install, with a cancel (1602) counted as success: the requested version is installed";
+  return L"install";
+}
+
+// The lines of the file named in a refusal for a repeated tag.
+std::wstring LinesText(std::vector<unsigned long> lines) {
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  if (lines.size() == 1)
+    return L"more than once in line " + WideOfAscii(std::to_string(lines[0])) +
+           L", which is read in pieces of 255 bytes";
+  std::wstring text = L"on lines " + WideOfAscii(std::to_string(lines[0]));
+  for (size_t at = 1; at < lines.size(); ++at)
+    text += (at + 1 == lines.size() ? L" and " : L", ") + WideOfAscii(std::to_string(lines[at]));
+  return text;
+}
+
+// Why Quillmore.exe refuses the file, as a sentence; empty when it does not.
+std::wstring RefusalProblem(const CheckFindings& findings) {
+  const DescriptionVerdict& verdict = findings.verdict;
+  const std::wstring refused = L"Quillmore.exe refuses the file (exit code 2)";
+  switch (verdict.refusal) {
+    case DescriptionUsable:
+      return L"";
+    case UpgradeCodeOnSeveralLines:
+    case DisplayVersionOnSeveralLines: {
+      const std::wstring tag =
+          verdict.refusal == UpgradeCodeOnSeveralLines ? L"<UpgradeCode>" : L"<DisplayVersion>";
+      return L"The description file holds " + tag + L" " + LinesText(verdict.lines) +
+             L"; only the first would be read, so " + refused + L". Keep the tag on one line, "
+             L"and out of comments.";
+    }
+    case UpgradeCodeIsGuid:
+      return L"The upgrade code " + ShownAnsiText(findings.upgradeCode) +
+             L" is a GUID, not its packed form, so " + refused + L"; write " +
+             WideOfAscii(verdict.packedForm) + L" instead.";
+    case UpgradeCodeNotPacked:
+      return L"The upgrade code is not a packed code of 32 hexadecimal digits (" +
+             WideOfAscii(PackedCodeProblem(findings.upgradeCode)) + L"), so " + refused + L".";
+    case VersionNotDotted:
+      return L"The requested version is not one to four dotted numbers (" +
+             WideOfAscii(VersionProblem(findings.requestedVersion)) + L"), so " + refused + L".";
   }
-  return "";
+  return L"";
+}
+
+// What is wrong with the values, the refusal first; a version the program takes but does not
+// compare as written makes no refusal.
+std::vector<std::wstring> ProblemsOf(const CheckFindings& findings) {
+  if (findings.verdict.refusal != DescriptionUsable) return {RefusalProblem(findings)};
+  const std::string versionProblem = VersionProblem(findings.requestedVersion);
+  if (versionProblem.empty()) return {};
+  return {L"The requested version is not dotted numbers (" + WideOfAscii(versionProblem) +
+          L"), so installed versions are ordered against something else."};
+}
+
+// --detect's line for a product that decides.
+std::wstring InstalledLine(const CheckFindings& findings, const std::string& code,
+                           const std::wstring& version, VersionOrder order) {
+  return L"Installed: " + ProductShown(code) + L" " + version +
+         (order == Newer ? L", newer than " + ShownAnsiText(findings.requestedVersion)
+                         : std::wstring(L", the requested version")) +
+         LineEnd;
+}
+
+// Takes in one report of the walk, as it happens.
+void TakeReport(const WalkReport& report, void* context) {
+  auto& findings = *static_cast<CheckFindings*>(context);
+  const std::wstring failure = RegistryFailure(report);
+  if (findings.registryFailure.empty()) findings.registryFailure = failure;
+  if (std::holds_alternative<walk::UpgradeKeyMissing>(report)) {
+    findings.upgradeKeyFailure = failure;
+  } else if (std::holds_alternative<walk::UpgradeKeyOpened>(report)) {
+    findings.upgradeKeyOpened = true;
+  } else if (const auto* found = std::get_if<walk::ProductFound>(&report)) {
+    RowOf(findings.rows, found->productCode);
+  } else if (const auto* unopened = std::get_if<walk::ProductKeyMissing>(&report)) {
+    ProductRow& row = RowOf(findings.rows, unopened->productCode);
+    row.version = unopened->error == ERROR_FILE_NOT_FOUND
+                      ? L"not installed for the machine"
+                      : L"key unreadable, " + WideOfAscii(ErrorText(unopened->error));
+    row.order = L"not counted";
+  } else if (const auto* read = std::get_if<walk::VersionRead>(&report)) {
+    ProductRow& row = RowOf(findings.rows, read->productCode);
+    row.version = read->version.empty() ? L"(empty)" : ShownAnsiText(read->version);
+    row.order = OrderWord(read->order);
+    if (OrderedByComponentCount(read->version, findings.requestedVersion)) {
+      row.order += L", by " + FieldCount(read->version) + L" fields against " +
+                   FieldCount(findings.requestedVersion) + L", the shared ones equal";
+      std::string& byFieldCount =
+          read->order == Newer ? findings.newerByFieldCount : findings.olderByFieldCount;
+      if (byFieldCount.empty()) byFieldCount = read->version;
+    }
+    if (read->order == Newer)
+      findings.newerInstalled = InstalledLine(findings, read->productCode, row.version, Newer);
+    else if (read->order == Equal && findings.equalInstalled.empty())
+      findings.equalInstalled = InstalledLine(findings, read->productCode, row.version, Equal);
+  } else if (const auto* unread = std::get_if<walk::VersionMissing>(&report)) {
+    ProductRow& row = RowOf(findings.rows, unread->productCode);
+    row.version = MissingVersionText(unread->error);
+    row.order = OrderWord(unread->order);
+    if (unread->order == Newer)
+      findings.newerInstalled =
+          InstalledLine(findings, unread->productCode, L"(no version)", Newer);
+    else if (unread->order == Equal && findings.equalInstalled.empty())
+      findings.equalInstalled =
+          InstalledLine(findings, unread->productCode, L"(no version)", Equal);
+  } else if (std::holds_alternative<walk::EnumerationFailed>(report)) {
+    findings.enumerationFailure = failure;
+  }
 }
 
 // The packed code under which the 32 digits, read as a GUID whose dashes were removed, have
 // a key: the first step of packing by hand, taken for the whole. Empty when there is none.
 std::string PackedFormWithKey(const std::string& upgradeCode) {
-  if (!PackedCodeProblem(upgradeCode).empty()) return "";
+  if (!IsPackedCode(upgradeCode)) return "";
   const std::string packed = PackGuid(upgradeCode);
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, (UpgradeCodesKeyPrefix + packed).c_str(), 0,
@@ -177,131 +224,98 @@ std::string PackedFormWithKey(const std::string& upgradeCode) {
   return packed;
 }
 
-std::string PackedFormProblem(const CheckFindings& findings) {
-  if (findings.packedFormWithKey.empty()) return "";
-  return "The upgrade code " + findings.upgradeCode +
-         " has no key, but its digits read as a GUID without dashes and packed do: it was not "
-         "packed, so no product is ever found; write " + findings.packedFormWithKey +
-         " instead.";
+std::wstring PackedFormProblem(const CheckFindings& findings) {
+  if (findings.packedFormWithKey.empty()) return L"";
+  return L"The upgrade code " + ShownAnsiText(findings.upgradeCode) +
+         L" has no key, but its digits read as a GUID without dashes and packed do: it was not "
+         L"packed, so no product is ever found; write " + WideOfAscii(findings.packedFormWithKey) +
+         L" instead.";
 }
 
 }  // namespace
 
-CheckFindings FindInstalledProducts(const std::string& descriptionFile,
+CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
                                     const std::string& upgradeCode,
-                                    const std::string& requestedVersion) {
-  CheckFindings findings{descriptionFile, upgradeCode, requestedVersion, {}, NoneOrOlder, ""};
+                                    const std::string& requestedVersion,
+                                    const DescriptionVerdict& verdict) {
+  CheckFindings findings;
+  findings.descriptionFile = descriptionFile;
+  findings.upgradeCode = upgradeCode;
+  findings.requestedVersion = requestedVersion;
+  findings.verdict = verdict;
+  findings.problems = ProblemsOf(findings);
+  if (verdict.refusal != DescriptionUsable) return findings;
   findings.result = WalkInstalledProducts(UpgradeCodesKeyPrefix + upgradeCode, requestedVersion,
-                                          KeepReport, &findings.reports);
-  const auto* missing = std::get_if<walk::UpgradeKeyMissing>(&findings.reports.front());
-  if (missing != nullptr && missing->error == ERROR_FILE_NOT_FOUND)
+                                          TakeReport, &findings);
+  if (!findings.upgradeKeyOpened && findings.upgradeKeyFailure.empty())
     findings.packedFormWithKey = PackedFormWithKey(upgradeCode);
   return findings;
 }
 
-std::string FieldCountNote(const CheckFindings& findings) {
-  const std::string installed = VersionOrderedByFieldCount(findings);
-  if (installed.empty()) return "";
-  return "the result comes from the number of fields, not from the numbers: the installed " +
-         ShownAnsiText(installed) + " has " + std::to_string(VersionComponentCount(installed)) +
-         " fields, the requested " + ShownAnsiText(findings.requestedVersion) + " has " +
-         std::to_string(VersionComponentCount(findings.requestedVersion)) +
-         ", and Quillmore.exe counts the version with more fields as newer";
+std::wstring FieldCountNote(const CheckFindings& findings) {
+  // The newer version that ended the walk; else one that was older only by its fields.
+  const std::string& installed = findings.result == NewerFound ? findings.newerByFieldCount
+                                                              : findings.olderByFieldCount;
+  if (installed.empty()) return L"";
+  return L"the result comes from the number of fields: the installed " +
+         ShownAnsiText(installed) + L" has " + FieldCount(installed) + L" fields, the requested " +
+         ShownAnsiText(findings.requestedVersion) + L" has " +
+         FieldCount(findings.requestedVersion) +
+         L", the fields both have are equal, and Quillmore.exe counts the version with more "
+         L"fields as newer";
 }
 
-std::vector<std::string> DescriptionProblems(const std::string& upgradeCode,
-                                             const std::string& requestedVersion) {
-  std::vector<std::string> problems;
-  if (upgradeCode.empty()) {
-    problems.push_back("The description file has no upgrade code, so no product is ever found.");
-  } else if (GuidProblem(upgradeCode).empty()) {
-    problems.push_back("The upgrade code " + upgradeCode +
-                       " is a GUID that was not packed, so no product is ever found; write " +
-                       PackGuid(upgradeCode) + " instead.");
-  } else {
-    const std::string problem = PackedCodeProblem(upgradeCode);
-    if (!problem.empty())
-      problems.push_back("The upgrade code is not 32 hexadecimal digits (" + problem +
-                         "), so no product is ever found.");
-  }
-  const std::string versionProblem = VersionProblem(requestedVersion);
-  if (!versionProblem.empty())
-    problems.push_back("The requested version is not dotted numbers (" + versionProblem +
-                       "), so installed versions are ordered against something else.");
-  return problems;
-}
-
-std::string CheckReportText(const CheckFindings& findings) {
-  std::string text = "Description file:  " + findings.descriptionFile + LineEnd;
-  text += "Upgrade code:      " + ShownAnsiText(findings.upgradeCode);
-  if (PackedCodeProblem(findings.upgradeCode).empty())
-    text += " (packed), " + UnpackCode(findings.upgradeCode);
+std::wstring CheckReportText(const CheckFindings& findings) {
+  std::wstring text = L"Description file:  " + findings.descriptionFile + LineEnd;
+  text += L"Upgrade code:      " + ShownAnsiText(findings.upgradeCode);
+  if (IsPackedCode(findings.upgradeCode))
+    text += L" (packed), " + WideOfAscii(UnpackCode(findings.upgradeCode));
   text += LineEnd;
-  text += "Requested version: " + ShownAnsiText(findings.requestedVersion) + LineEnd;
-  std::vector<std::string> problems =
-      DescriptionProblems(findings.upgradeCode, findings.requestedVersion);
-  if (!PackedFormProblem(findings).empty()) problems.push_back(PackedFormProblem(findings));
-  for (const std::string& problem : problems) text += "Problem: " + problem + LineEnd;
+  text += L"Requested version: " + ShownAnsiText(findings.requestedVersion) + LineEnd;
+  for (const std::wstring& problem : findings.problems) text += L"Problem: " + problem + LineEnd;
+  const std::wstring packedForm = PackedFormProblem(findings);
+  if (!packedForm.empty()) text += L"Problem: " + packedForm + LineEnd;
   text += LineEnd;
+  if (findings.verdict.refusal != DescriptionUsable)
+    return text + L"Installed products: not looked up; Quillmore.exe refuses the file first." +
+           LineEnd + LineEnd +
+           L"Decision: refuse the description file, with exit code 2; no installer is started." +
+           LineEnd;
 
   const std::string upgradeKey = UpgradeCodesKeyPrefix + findings.upgradeCode;
-  const std::vector<Row> rows = RowsOf(findings.reports, findings.requestedVersion);
   text +=
-      "Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + ":" + LineEnd;
-  const auto* missing = std::get_if<walk::UpgradeKeyMissing>(&findings.reports.front());
-  if (findings.upgradeCode.empty()) {
-    text += "  none: without an upgrade code no key is looked up" + std::string(LineEnd);
-  } else if (missing != nullptr) {
-    const std::string failure = RegistryFailure(*missing);
-    text += "  none: " + (failure.empty() ? "the key does not exist" : failure) + LineEnd;
-  } else if (rows.empty()) {
-    text += "  none: the key holds no product code" + std::string(LineEnd);
+      L"Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + L":" + LineEnd;
+  if (!findings.upgradeKeyOpened) {
+    text += L"  none: " +
+            (findings.upgradeKeyFailure.empty() ? L"the key does not exist"
+                                                : findings.upgradeKeyFailure) +
+            LineEnd;
+  } else if (findings.rows.empty()) {
+    text += L"  none: the key holds no product code" + std::wstring(LineEnd);
   } else {
-    text += TableText(rows, findings.requestedVersion);
+    text += TableText(findings.rows, findings.requestedVersion);
   }
-  for (const WalkReport& report : findings.reports)
-    if (std::holds_alternative<walk::EnumerationFailed>(report))
-      text += "  The walk ended early: " + RegistryFailure(report) + "." + LineEnd;
+  if (!findings.enumerationFailure.empty())
+    text += L"  The walk ended early: " + findings.enumerationFailure + L"." + LineEnd;
   if (findings.result == NewerFound)
-    text += "  The walk ends at the first newer version; products after it are not looked at." +
-            std::string(LineEnd);
+    text += L"  The walk ends at the first newer version; products after it are not looked at." +
+            std::wstring(LineEnd);
   text += LineEnd;
-  const std::string fieldCount = FieldCountNote(findings);
-  text += "Decision: " + DecisionText(findings.result) +
-          (fieldCount.empty() ? "" : "; " + fieldCount) + "." + LineEnd;
+  const std::wstring fieldCount = FieldCountNote(findings);
+  text += L"Decision: " + DecisionText(findings.result) +
+          (fieldCount.empty() ? L"" : L"; " + fieldCount) + L"." + LineEnd;
   return text;
 }
 
 DetectAnswer DetectAnswerOf(const CheckFindings& findings) {
-  const std::vector<std::string> problems =
-      DescriptionProblems(findings.upgradeCode, findings.requestedVersion);
-  if (!problems.empty())
-    return {ToolFailed, "", "cannot decide: " + findings.descriptionFile + ": " + problems.front(),
-            ""};
-  // Answered as Quillmore.exe decides; what might mislead goes to standard error.
-  std::string warning = PackedFormProblem(findings);
-  if (warning.empty() && !FieldCountNote(findings).empty())
-    warning = FieldCountNote(findings) + ".";
-  if (!warning.empty()) warning = "warning: " + findings.descriptionFile + ": " + warning;
-  if (findings.result != NoneOrOlder) {
-    // The product that decided: the newer one ends the walk; else the first of the same version.
-    const VersionOrder wanted = findings.result == NewerFound ? Newer : Equal;
-    for (const WalkReport& report : findings.reports) {
-      const auto* read = std::get_if<walk::VersionRead>(&report);
-      const auto* unread = std::get_if<walk::VersionMissing>(&report);
-      if (read == nullptr && unread == nullptr) continue;
-      const std::string& code = read != nullptr ? read->productCode : unread->productCode;
-      if ((read != nullptr ? read->order : unread->order) != wanted) continue;
-      std::string line = "Installed: " + ProductShown(code) + " ";
-      line += read != nullptr ? ShownAnsiText(read->version) : "(no version)";
-      line += wanted == Newer ? ", newer than " + ShownAnsiText(findings.requestedVersion)
-                              : std::string(", the requested version");
-      return {ToolSucceeded, line + LineEnd, "", warning};
-    }
-  }
-  for (const WalkReport& report : findings.reports) {
-    const std::string failure = RegistryFailure(report);
-    if (!failure.empty()) return {ToolFailed, "", "cannot decide: " + failure + ".", warning};
-  }
-  return {ToolSucceeded, "", "", warning};
+  if (!findings.problems.empty())
+    return {ToolFailed, L"",
+            L"cannot decide: " + findings.descriptionFile + L": " + findings.problems.front()};
+  // Answered as Quillmore.exe decides, with nothing on standard error: a deployment system
+  // may count anything there as "not installed". The notes stay with check.
+  if (findings.result == NewerFound) return {ToolSucceeded, findings.newerInstalled, L""};
+  if (findings.result == RequestedFound) return {ToolSucceeded, findings.equalInstalled, L""};
+  if (!findings.registryFailure.empty())
+    return {ToolFailed, L"", L"cannot decide: " + findings.registryFailure + L"."};
+  return {ToolSucceeded, L"", L""};
 }

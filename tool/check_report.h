@@ -2,46 +2,62 @@
 #include <string>
 #include <vector>
 
+#include "../description/description_check.h"
 #include "../detection/product_walk.h"
 
-// What `check` finds: the description file's two values as the program reads them, and the
-// walk's reports for them.
+// One row of check's table: a product the walk found.
+struct ProductRow {
+  std::string code;      // as the registry names the product
+  std::wstring product;  // as it is shown
+  std::wstring version;
+  std::wstring order;
+};
+
+// What `check` finds, filled in one pass over the walk's reports and read by the report and
+// by the detection answer. The description file's two values as the program reads them.
 struct CheckFindings {
-  std::string descriptionFile;  // as it is shown
+  std::wstring descriptionFile;  // as it is shown
   std::string upgradeCode;
   std::string requestedVersion;
-  std::vector<WalkReport> reports;
-  DetectionResult result;
+  DescriptionVerdict verdict;  // a refused file is looked up nowhere, as by the program
+  DetectionResult result = NoneOrOlder;
+  // What is wrong with the values, one sentence each; the refusal first.
+  std::vector<std::wstring> problems;
+  bool upgradeKeyOpened = false;
+  std::wstring upgradeKeyFailure;  // the key could not be opened other than by its absence
+  std::vector<ProductRow> rows;
+  std::wstring enumerationFailure;  // the walk ended early
+  std::wstring registryFailure;     // the first failure that leaves the answer open
+  std::wstring equalInstalled;      // --detect's line for the first product of the same version
+  std::wstring newerInstalled;      // --detect's line for the newer product that ended the walk
+  // The installed versions whose order came from the number of fields alone.
+  std::string newerByFieldCount;
+  std::string olderByFieldCount;
   // When the upgrade code has no key but its digits, packed as a GUID's, name one: that
   // packed code. Otherwise empty.
   std::string packedFormWithKey;
 };
 
-// Walks the installed products for the description file's values, as the program does.
-CheckFindings FindInstalledProducts(const std::string& descriptionFile,
+// Walks the installed products for the description file's values, as the program does, unless
+// the program refuses the file (`verdict`, from CheckDescriptionFile or CheckDescriptionValues).
+CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
                                     const std::string& upgradeCode,
-                                    const std::string& requestedVersion);
-
-// What in the description file's values makes the program find nothing or order wrongly,
-// one sentence each; none when they are sound.
-std::vector<std::string> DescriptionProblems(const std::string& upgradeCode,
-                                             const std::string& requestedVersion);
+                                    const std::string& requestedVersion,
+                                    const DescriptionVerdict& verdict);
 
 // When the decision rests on the number of fields of the versions rather than on their
 // numbers, why, as a clause; else the empty text.
-std::string FieldCountNote(const CheckFindings& findings);
+std::wstring FieldCountNote(const CheckFindings& findings);
 
 // The report that `check` prints: the values, one row per product found, the decision.
 // CR LF line ends.
-std::string CheckReportText(const CheckFindings& findings);
+std::wstring CheckReportText(const CheckFindings& findings);
 
 // What `check --detect` answers: a line on standard output when the requested version or a
-// newer one is installed, or why it cannot decide (one sentence, for standard error); and,
-// with an answer as Quillmore.exe decides, what may make it wrong (for standard error too).
+// newer one is installed, or why it cannot decide (one sentence, for standard error).
 struct DetectAnswer {
   int exitCode;
-  std::string output;
-  std::string error;
-  std::string warning;
+  std::wstring output;
+  std::wstring error;
 };
 DetectAnswer DetectAnswerOf(const CheckFindings& findings);

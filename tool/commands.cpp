@@ -5,32 +5,34 @@
 #include "help_text.h"
 #include "shown_text.h"
 
-std::string ErrorLine(const ToolArguments& arguments, const std::string& message) {
-  const std::string command = arguments.commandName.empty() ? "" : " " + arguments.commandName;
-  return "QuillmoreTool" + command + ": " + message + "\r\n";
+std::wstring ErrorLine(const ToolArguments& arguments, const std::wstring& message) {
+  const std::wstring command =
+      arguments.commandName.empty() ? L"" : L" " + WideOfAscii(arguments.commandName);
+  return L"QuillmoreTool" + command + L": " + message + L"\r\n";
 }
 
 int RunHelp(const ToolArguments& arguments, ToolOutput& out) {
   if (arguments.usageError.empty()) {
-    out.output += arguments.commandName.empty() ? ToolHelpText()
-                                                : CommandHelpText(arguments.commandName);
+    out.output += WideOfAscii(arguments.commandName.empty()
+                                  ? ToolHelpText()
+                                  : CommandHelpText(arguments.commandName));
     return ToolSucceeded;
   }
   if (arguments.usageError == NoCommandGiven)
-    out.errors += ErrorLine(arguments, arguments.usageError) + ToolHelpText();
+    out.errors += ErrorLine(arguments, arguments.usageError) + WideOfAscii(ToolHelpText());
   else if (arguments.commandName.empty())
     // One line: a mistyped command needs no page of help in front of the next prompt.
     out.errors += ErrorLine(arguments,
-                            arguments.usageError + "; QuillmoreTool.exe help lists the commands.");
+                            arguments.usageError + L"; QuillmoreTool.exe help lists the commands.");
   else
     out.errors += ErrorLine(arguments, arguments.usageError) +
-                  CommandUsage(arguments.commandName) + "More: QuillmoreTool.exe help " +
-                  arguments.commandName + "\r\n";
+                  WideOfAscii(CommandUsage(arguments.commandName) +
+                              "More: QuillmoreTool.exe help " + arguments.commandName + "\r\n");
   return ToolUsageError;
 }
 
 int RunVersion(ToolOutput& out) {
-  out.output += "QuillmoreTool " QUILLMORE_VERSION "\r\n";
+  out.output += L"QuillmoreTool " + WideOfAscii(QUILLMORE_VERSION) + L"\r\n";
   return ToolSucceeded;
 }
 
@@ -39,11 +41,11 @@ int RunPack(const ToolArguments& arguments, ToolOutput& out) {
   const std::string guid = AsciiOf(arguments.operand);
   if (problem.empty()) problem = GuidProblem(guid);
   if (!problem.empty()) {
-    out.errors += ErrorLine(arguments,
-                            "'" + ShownText(arguments.operand) + "' is no GUID: " + problem + ".");
+    out.errors += ErrorLine(arguments, L"'" + arguments.operand + L"' is no GUID: " +
+                                           WideOfAscii(problem) + L".");
     return ToolFailed;
   }
-  out.output += PackGuid(guid) + "\r\n";
+  out.output += WideOfAscii(PackGuid(guid) + "\r\n");
   return ToolSucceeded;
 }
 
@@ -52,10 +54,10 @@ int RunUnpack(const ToolArguments& arguments, ToolOutput& out) {
   const std::string packed = AsciiOf(arguments.operand);
   if (problem.empty()) problem = PackedCodeProblem(packed);
   if (!problem.empty()) {
-    out.errors += ErrorLine(
-        arguments, "'" + ShownText(arguments.operand) + "' is no packed code: " + problem + ".");
+    out.errors += ErrorLine(arguments, L"'" + arguments.operand + L"' is no packed code: " +
+                                           WideOfAscii(problem) + L".");
     return ToolFailed;
   }
-  out.output += UnpackCode(packed) + "\r\n";
+  out.output += WideOfAscii(UnpackCode(packed) + "\r\n");
   return ToolSucceeded;
 }

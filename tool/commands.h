@@ -1,13 +1,14 @@
 #pragma once
 #include <string>
 
+#include "../description/description_check.h"
 #include "arguments.h"
 
 // What a command writes to standard output and to standard error, CR LF line ends, as the
 // tool shows text (shown_text.h).
 struct ToolOutput {
-  std::string output;
-  std::string errors;
+  std::wstring output;
+  std::wstring errors;
 };
 
 // Each returns the tool's exit code.
@@ -22,16 +23,16 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out);
 int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out);
 
 // The description file a command names, or the one beside the tool, with its two values as
-// Quillmore.exe reads them.
+// Quillmore.exe reads them and its verdict on them.
 struct DescriptionValues {
   std::wstring path;
-  std::string shownPath;
   std::string upgradeCode;
   std::string requestedVersion;
+  DescriptionVerdict verdict;
 };
 // False, with the reason after `prefix` on standard error, when it cannot be read.
-bool ReadDescriptionValues(const ToolArguments& arguments, const std::string& prefix,
+bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& prefix,
                            DescriptionValues& values, ToolOutput& out);
 
 // "QuillmoreTool <command>: <message>" with its line end.
-std::string ErrorLine(const ToolArguments& arguments, const std::string& message);
+std::wstring ErrorLine(const ToolArguments& arguments, const std::wstring& message);

@@ -46,70 +46,79 @@ std::string PackageFileProblem(const std::wstring& path) {
 }
 
 // The values describe writes, once they are found sound: GUIDs and versions are ASCII.
-std::string PropertiesProblem(const PackageProperties& properties, std::string& upgradeCode,
-                              std::string& version) {
+std::wstring PropertiesProblem(const PackageProperties& properties, std::string& upgradeCode,
+                               std::string& version) {
   if (!properties.hasUpgradeCode)
-    return "it has no UpgradeCode property; Quillmore.exe finds installed versions by the "
-           "upgrade code, so it cannot serve this package";
+    return L"it has no UpgradeCode property; Quillmore.exe finds installed versions by the "
+           L"upgrade code, so it cannot serve this package";
   std::string problem = NonAsciiProblem(properties.upgradeCode);
   upgradeCode = AsciiOf(properties.upgradeCode);
   if (problem.empty()) problem = GuidProblem(upgradeCode);
   if (!problem.empty())
-    return "its UpgradeCode '" + ShownText(properties.upgradeCode) + "' is no GUID: " + problem;
-  if (!properties.hasProductVersion) return "it has no ProductVersion property";
+    return L"its UpgradeCode '" + properties.upgradeCode + L"' is no GUID: " +
+           WideOfAscii(problem);
+  if (!properties.hasProductVersion) return L"it has no ProductVersion property";
   problem = NonAsciiProblem(properties.productVersion);
   version = AsciiOf(properties.productVersion);
   if (problem.empty()) problem = VersionProblem(version);
   if (!problem.empty())
-    return "its ProductVersion '" + ShownText(properties.productVersion) +
-           "' is not dotted numbers: " + problem;
-  return "";
+    return L"its ProductVersion '" + properties.productVersion + L"' is not dotted numbers: " +
+           WideOfAscii(problem);
+  return L"";
 }
 
 }  // namespace
 
 int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
-  const std::string package = ShownText(arguments.operand);
-  const std::string output = ShownText(arguments.outputFile);
+  const std::wstring& package = arguments.operand;
+  const std::wstring& output = arguments.outputFile;
   if (!arguments.outputFile.empty() && SameFile(arguments.operand, arguments.outputFile)) {
-    out.errors += ErrorLine(arguments, output + ": it is the package itself; name another file.");
+    out.errors += ErrorLine(arguments, output + L": it is the package itself; name another file.");
     return ToolFailed;
   }
   // An output file in the way is named before the package is read, and refused again when
   // it is created.
   if (!arguments.outputFile.empty() && !arguments.force &&
       GetFileAttributesW(arguments.outputFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    out.errors += ErrorLine(arguments, output + ": it exists; add --force to write over it.");
+    out.errors += ErrorLine(arguments, output + L": it exists; add --force to write over it.");
     return ToolFailed;
   }
-  std::string problem = PackageFileProblem(arguments.operand);
+  std::wstring problem = WideOfAscii(PackageFileProblem(arguments.operand));
   PackageProperties properties;
-  if (problem.empty()) problem = ReadPackageProperties(arguments.operand, properties);
+  if (problem.empty()) problem = WideOfAscii(ReadPackageProperties(arguments.operand, properties));
   std::string upgradeCode;
   std::string version;
   if (problem.empty()) problem = PropertiesProblem(properties, upgradeCode, version);
   if (!problem.empty()) {
-    out.errors += ErrorLine(arguments, package + ": " + problem + ".");
+    out.errors += ErrorLine(arguments, package + L": " + problem + L".");
     return ToolFailed;
   }
   if (HasFourthField(version))
-    out.errors += ErrorLine(arguments, "warning: " + package + ": the version " + version +
-                                           " has a fourth field; the Windows Installer ignores "
-                                           "it when it compares versions, Quillmore.exe does not.");
+    out.errors += ErrorLine(arguments, L"warning: " + package + L": the version " +
+                                           WideOfAscii(version) +
+                                           L" has a fourth field; the Windows Installer ignores it "
+                                           L"when it compares versions, Quillmore.exe does not.");
   // The versions installed here are ordered against this one as Quillmore.exe will order them.
-  const std::string fieldCount =
-      FieldCountNote(FindInstalledProducts("", PackGuid(upgradeCode), version));
+  const std::string packed = PackGuid(upgradeCode);
+  const CheckFindings findings =
+      FindInstalledProducts(L"", packed, version, CheckDescriptionValues(packed, version));
+  // Never a file the program refuses; the checks above leave none.
+  if (!findings.problems.empty()) {
+    out.errors += ErrorLine(arguments, package + L": " + findings.problems.front());
+    return ToolFailed;
+  }
+  const std::wstring fieldCount = FieldCountNote(findings);
   if (!fieldCount.empty())
-    out.errors += ErrorLine(arguments, "warning: " + package + ": with the products installed "
-                                       "on this machine, " + fieldCount + ".");
-  const std::string text = DescriptionFileText(PackGuid(upgradeCode), version);
+    out.errors += ErrorLine(arguments, L"warning: " + package + L": with the products installed "
+                                       L"on this machine, " + fieldCount + L".");
+  const std::string text = DescriptionFileText(packed, version);
   if (arguments.outputFile.empty()) {
-    out.output += text;
+    out.output += WideOfAscii(text);
     return ToolSucceeded;
   }
-  problem = WriteOutputFile(arguments.outputFile, text, arguments.force);
+  problem = WideOfAscii(WriteOutputFile(arguments.outputFile, text, arguments.force));
   if (!problem.empty()) {
-    out.errors += ErrorLine(arguments, output + ": " + problem + ".");
+    out.errors += ErrorLine(arguments, output + L": " + problem + L".");
     return ToolFailed;
   }
   return ToolSucceeded;

@@ -6,12 +6,15 @@ namespace {
 
 // The largest field the program compares as itself: larger ones all count as this.
 constexpr unsigned long long LargestField = 2147483647;
+// The most fields Quillmore.exe takes in a requested version.
+constexpr size_t MostFields = 4;
 
 }  // namespace
 
 std::string VersionProblem(const std::string& version) {
   if (version.empty()) return "it is empty";
   size_t fieldStart = 0;
+  size_t fields = 1;
   unsigned long long field = 0;
   for (size_t at = 0; at <= version.size(); ++at) {
     const std::string where = " at character " + std::to_string(at + 1);
@@ -21,6 +24,7 @@ std::string VersionProblem(const std::string& version) {
                                                                  " with no number before it";
       field = 0;
       fieldStart = at + 1;
+      fields += at == version.size() ? 0 : 1;
       continue;
     }
     if (version[at] < '0' || version[at] > '9')
@@ -31,6 +35,8 @@ std::string VersionProblem(const std::string& version) {
       return "its field from character " + std::to_string(fieldStart + 1) +
              " is larger than 2147483647, so it would not be compared as a number";
   }
+  if (fields > MostFields)
+    return "it has " + std::to_string(fields) + " fields, where Quillmore.exe takes one to four";
   return "";
 }
 

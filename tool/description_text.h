@@ -1,8 +1,9 @@
 #pragma once
 #include <string>
 
-// What is wrong with a version for the description file (dotted decimal numbers, each one
-// that the program compares as a number, like 2.1.0), or the empty text when nothing is.
+// What is wrong with a version for the description file (one to four dotted decimal numbers,
+// each one that the program compares as a number, like 2.1.0), or the empty text when nothing
+// is.
 std::string VersionProblem(const std::string& version);
 
 // A fourth field: the Windows Installer ignores it when it orders versions, the program

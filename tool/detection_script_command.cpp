@@ -9,28 +9,29 @@
 
 int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out) {
   DescriptionValues values;
-  if (!ReadDescriptionValues(arguments, "", values, out)) return ToolFailed;
-  const std::string output = ShownText(arguments.outputFile);
-  if (!arguments.outputFile.empty() && SameFile(values.path, arguments.outputFile)) {
+  if (!ReadDescriptionValues(arguments, L"", values, out)) return ToolFailed;
+  const std::wstring& output = arguments.outputFile;
+  if (!output.empty() && SameFile(values.path, output)) {
     out.errors +=
-        ErrorLine(arguments, output + ": it is the description file itself; name another file.");
+        ErrorLine(arguments, output + L": it is the description file itself; name another file.");
     return ToolFailed;
   }
-  // A file that Quillmore.exe refuses has no decision to put in a script.
-  const std::vector<std::string> problems =
-      DescriptionProblems(values.upgradeCode, values.requestedVersion);
-  if (!problems.empty()) {
-    out.errors += ErrorLine(arguments, values.shownPath + ": " + problems.front());
+  // A file that Quillmore.exe refuses has no decision to put in a script; check's reason,
+  // found without a look at the registry.
+  if (values.verdict.refusal != DescriptionUsable) {
+    const CheckFindings refused = FindInstalledProducts(values.path, values.upgradeCode,
+                                                        values.requestedVersion, values.verdict);
+    out.errors += ErrorLine(arguments, values.path + L": " + refused.problems.front());
     return DescriptionFileFaulty;
   }
   const std::string script = DetectionScriptText(values.upgradeCode, values.requestedVersion);
-  if (arguments.outputFile.empty()) {
-    out.output += script;
+  if (output.empty()) {
+    out.output += WideOfAscii(script);
     return ToolSucceeded;
   }
-  const std::string problem = WriteOutputFile(arguments.outputFile, script, arguments.force);
+  const std::string problem = WriteOutputFile(output, script, arguments.force);
   if (!problem.empty()) {
-    out.errors += ErrorLine(arguments, output + ": " + problem + ".");
+    out.errors += ErrorLine(arguments, output + L": " + WideOfAscii(problem) + L".");
     return ToolFailed;
   }
   return ToolSucceeded;

@@ -7,12 +7,6 @@ constexpr size_t GuidLength = 36;  // digits and four dashes
 constexpr size_t DashPositions[] = {8, 13, 18, 23};
 constexpr char Example[] = "{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}";
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool AllHexDigits(const std::string& text) {
   for (char c : text)
     if (!IsHexDigit(c)) return false;
@@ -23,20 +17,6 @@ bool IsDashPosition(size_t at) {
   for (size_t dash : DashPositions)
     if (at == dash) return true;
   return false;
-}
-
-// The packed form reorders the 32 digits; the same reordering undoes it.
-std::string Reordered(const std::string& digits) {
-  std::string result;
-  result.reserve(DigitCount);
-  const size_t groups[][2] = {{0, 8}, {8, 4}, {12, 4}};
-  for (const auto& group : groups)
-    for (size_t i = group[1]; i-- > 0;) result += Upper(digits[group[0] + i]);
-  for (size_t at = 16; at < DigitCount; at += 2) {
-    result += Upper(digits[at + 1]);
-    result += Upper(digits[at]);
-  }
-  return result;
 }
 
 std::string Number(size_t value) { return std::to_string(value); }
@@ -85,17 +65,4 @@ std::string PackedCodeProblem(const std::string& text) {
   if (text.size() != DigitCount)
     return "it has " + Number(text.size()) + " hexadecimal digits where a packed code has 32";
   return "";
-}
-
-std::string PackGuid(const std::string& guid) {
-  std::string digits;
-  for (char c : guid)
-    if (IsHexDigit(c)) digits += c;
-  return Reordered(digits);
-}
-
-std::string UnpackCode(const std::string& packed) {
-  const std::string digits = Reordered(packed);
-  return "{" + digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
-         digits.substr(16, 4) + "-" + digits.substr(20) + "}";
 }

@@ -8,7 +8,6 @@
 #include "../platform/streams.h"
 #include "commands.h"
 #include "exit_codes.h"
-#include "shown_text.h"
 
 namespace {
 
@@ -34,8 +33,7 @@ bool WriteToConsole(DWORD standardHandle, const std::wstring& text, bool& writte
 // False when the text did not all reach the stream: a description file cut short by a full
 // disk or a closed pipe must not end with success. Redirected output is the ANSI code page's
 // bytes, as a description file needs them.
-bool WriteAll(FILE* stream, DWORD standardHandle, const std::string& shownText) {
-  const std::wstring wide = WideOfShownText(shownText);
+bool WriteAll(FILE* stream, DWORD standardHandle, const std::wstring& wide) {
   bool written = false;
   if (WriteToConsole(standardHandle, wide, written)) return written;
   const std::string text = AnsiTextOf(wide);
@@ -70,6 +68,6 @@ int wmain(int argc, wchar_t** argv) {
   const bool outputWritten = WriteAll(stdout, STD_OUTPUT_HANDLE, out.output);
   WriteAll(stderr, STD_ERROR_HANDLE,
            outputWritten ? out.errors
-                         : out.errors + "standard output could not be written whole.\r\n");
+                         : out.errors + L"standard output could not be written whole.\r\n");
   return exitCode == ToolSucceeded && !outputWritten ? ToolFailed : exitCode;
 }

@@ -34,7 +34,7 @@ class DriverTest : public testing_support::WholeRunTest {
 
   static void WriteDescription() {
     WriteFile("C:\\pkg\\Quillmore.xml",
-              "<?xml version=\"1.0\"?>\r\n<Product>\r\n  <UpgradeCode>ABCD</UpgradeCode>\r\n"
+              "<?xml version=\"1.0\"?>\r\n<Product>\r\n  <UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\r\n"
               "  <DisplayVersion>2.1.0</DisplayVersion>\r\n</Product>\r\n");
   }
 
@@ -114,12 +114,58 @@ TEST_F(DriverTest, DescriptionFileIsLookedForBesideTheModuleNotArgvZero) {
   std::remove(DefaultLog);
   LogFilePath.clear();
   EXPECT_EQ(Run({"setup.exe"}), 0);
-  EXPECT_EQ(LogLines(DefaultLog).at(5), "Given UpgradCode from xml-file: ABCD");
+  EXPECT_EQ(LogLines(DefaultLog).at(5), "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041");
+}
+
+// A file that cannot be right ends the run after the three value lines: nothing looked up,
+// nothing started, even with a newer version installed under the code it means.
+TEST_F(DriverTest, DescriptionFileThatCannotBeRightEndsWithTwoBeforeTheLookup) {
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "3.0.0");
+  WriteInstaller(0);
+  struct Case {
+    const char* file;
+    const char* code;  // as logged
+    const char* line;
+  };
+  const Case cases[] = {
+      {"", "", "UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits."},
+      {"<UpgradeCode>{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}</UpgradeCode>\n"
+       "<DisplayVersion>2.1.0</DisplayVersion>\n",
+       "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}",
+       "UpgradeCode from xml-file is a GUID, not its packed form: write "
+       "A2C3E1B67D4950F4A812C3D5E7F9B041 instead."},
+      {"<!-- <DisplayVersion>3.0.0</DisplayVersion> -->\n"
+       "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\n"
+       "<DisplayVersion>2.1.0</DisplayVersion>\n",
+       "A2C3E1B67D4950F4A812C3D5E7F9B041",
+       "The xml-file holds <DisplayVersion> on more than one line."},
+  };
+  for (const Case& c : cases) {
+    std::remove(DefaultLog);
+    LogFilePath.clear();
+    WriteFile("C:\\pkg\\Quillmore.xml", c.file);
+    const int opensBefore = standin::CallCount(standin::Call::RegOpenKeyExA);
+    EXPECT_EQ(Run({"setup.exe", "/qn"}), 2);
+    EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), opensBefore) << c.file;
+    const Lines lines = LogLines(DefaultLog);
+    ASSERT_EQ(lines.size(), 7u) << c.file;
+    EXPECT_EQ(lines[5], std::string("Given UpgradCode from xml-file: ") + c.code);
+    EXPECT_EQ(lines[6], std::string(c.line) + " Application will be terminated with ExitCode 2.");
+  }
+  EXPECT_TRUE(standin::CreateProcessCalls().empty());
+
+  // An uninstall checks no version, so there is nothing to refuse.
+  std::remove(DefaultLog);
+  LogFilePath.clear();
+  EXPECT_EQ(Run({"setup.exe", "/x", "P1"}), 0);
+  EXPECT_EQ(LogLines(DefaultLog).at(6),
+            "No installation requested: msiexec is started without a version check.");
+  EXPECT_EQ(standin::CreateProcessCalls().size(), 1u);
 }
 
 // Without its own path the program must not take \Quillmore.xml at the root of the drive.
 TEST_F(DriverTest, OwnPathNotToBeHadIsAMissingDescriptionFile) {
-  WriteFile("\\Quillmore.xml", "<UpgradeCode>ABCD</UpgradeCode>\n");
+  WriteFile("\\Quillmore.xml", "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\n");
   WriteInstaller(0);
   standin::SetModuleFileName("C:\\" + std::string(32767, 'd') + "\\Quillmore.exe");
   EXPECT_EQ(Run({"setup.exe"}), 2);
@@ -146,7 +192,7 @@ TEST_F(DriverTest, RunLogGoesToTempOrBesideTheLogOptionsPath) {
 TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
   WriteDescription();
   WriteInstaller(0);
-  AddInstalledProduct("ABCD", "P1", "2.1.0");
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "2.1.0");
   standin::ReportExitCodes({1602});
 
   EXPECT_EQ(RunLine("setup.exe /i D:\\pkg\\product.msi TARGETDIR=\"D:\\Program Files\\App\""), 0);
@@ -161,8 +207,8 @@ TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
                    "64Bit-OS detected",
                    "Parameter(s): " + parameters,
                    "Given version number from xml-file: 2.1.0",
-                   "Given UpgradCode from xml-file: ABCD",
-                   "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
+                   "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041",
+                   "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041",
                    "Following value found: P1",
                    "Try to open Path: HKLM\\" + product,
                    "Registry path opened: HKLM\\" + product,
@@ -181,7 +227,7 @@ TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {
 TEST_F(DriverTest, CancelledWithoutRequestedVersionKeepsItsCode) {
   WriteDescription();
   WriteInstaller(0);
-  AddInstalledProduct("ABCD", "P1", "2.0.5");
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "2.0.5");
   standin::ReportExitCodes({1602});
 
   EXPECT_EQ(Run({"setup.exe"}), 1602);
@@ -193,7 +239,7 @@ TEST_F(DriverTest, CancelledWithoutRequestedVersionKeepsItsCode) {
 
 TEST_F(DriverTest, NewerVersionInstalledStartsNothing) {
   WriteDescription();
-  AddInstalledProduct("ABCD", "P1", "3.0.0");
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "3.0.0");
 
   EXPECT_EQ(Run({"setup.exe", "/qn"}), 0);
   EXPECT_TRUE(standin::CreateProcessCalls().empty());
@@ -209,8 +255,8 @@ TEST_F(DriverTest, OnlyInstallationsAreGatedByTheVersionCheck) {
   WriteDescription();
   // The requested version and a newer one: an installation is skipped, and a 1602 from the
   // installer would count as done if the rule applied.
-  AddInstalledProduct("ABCD", "P1", "2.1.0");
-  AddInstalledProduct("ABCD", "P2", "3.0.0");
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "2.1.0");
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P2", "3.0.0");
   WriteInstaller(0);
   struct Case {
     const char* rest;
@@ -300,7 +346,7 @@ TEST_F(DriverTest, InstallersExitCodeInAllThirtyTwoBits) {
 TEST_F(DriverTest, PathsAndArgumentsInAnyLanguage) {
   // The program, its description file, TEMP and the package all lie outside code page 1252.
   standin::SetModuleFileName("C:\\пакет\\Quillmore.exe");
-  WriteFile("C:\\пакет\\Quillmore.xml", "<UpgradeCode>ABCD</UpgradeCode>\n"
+  WriteFile("C:\\пакет\\Quillmore.xml", "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\n"
                                          "<DisplayVersion>2.1.0</DisplayVersion>\n");
   ASSERT_TRUE(std::filesystem::create_directory("журнал"));
   setenv("TEMP", "журнал", 1);
@@ -313,7 +359,7 @@ TEST_F(DriverTest, PathsAndArgumentsInAnyLanguage) {
   ASSERT_GE(lines.size(), 4u);
   // The log holds what the ANSI code page makes of them.
   EXPECT_EQ(lines[3], "Parameter(s): msiexec.exe /i \"D:\\??\\????? ??.msi\"");
-  EXPECT_EQ(lines[5], "Given UpgradCode from xml-file: ABCD");
+  EXPECT_EQ(lines[5], "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041");
 }
 
 TEST_F(DriverTest, NoArgumentsAtAllStillRuns) {

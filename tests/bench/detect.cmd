@@ -2,8 +2,8 @@
 rem The program's detection done by a cmd.exe script, what the program is measured against:
 rem the upgrade code and version from Quillmore.xml beside the script, one reg query per
 rem registry key, every step appended to %TEMP%\detect.log, msiexec started unless a newer
-rem version is installed. Versions compare as the program compares them: first the number of
-rem dotted parts, then part by part as numbers.
+rem version is installed. Versions compare as the program compares them: the parts both have,
+rem in order, as numbers; when those are equal, the number of dotted parts.
 setlocal EnableDelayedExpansion
 set "log=%TEMP%\detect.log"
 set "products=HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products"
@@ -56,11 +56,15 @@ for %%C in (%right:.= %) do (
   set /a rightCount+=1
   set "right!rightCount!=%%C"
 )
-if %leftCount% gtr %rightCount% (set order=newer& exit /b 0)
-if %leftCount% lss %rightCount% (set order=older& exit /b 0)
+set shared=%leftCount%
+if %rightCount% lss %leftCount% set shared=%rightCount%
 set order=equal
-for /l %%I in (1,1,%leftCount%) do if !order!==equal (
+for /l %%I in (1,1,%shared%) do if !order!==equal (
   if !left%%I! gtr !right%%I! set order=newer
   if !left%%I! lss !right%%I! set order=older
+)
+if !order!==equal (
+  if %leftCount% gtr %rightCount% set order=newer
+  if %leftCount% lss %rightCount% set order=older
 )
 exit /b 0

@@ -134,7 +134,7 @@ class DetectionTest(QuillmoreTestCase):
                  CLOSING_BANNER]), encoding)
         self.assertEqual(len(self.sandbox.installer_command_lines()), 3)
 
-    def test_no_upgrade_code_is_looked_up_nowhere(self):
+    def test_no_upgrade_code_is_refused_and_looked_up_nowhere(self):
         # Upgrade codes are there, under the key that an empty code would name.
         self.registry.add_products(new_code(), [(new_code(), "9.9.9")])
         self.sandbox.set_installer_exit_code(0)
@@ -142,8 +142,10 @@ class DetectionTest(QuillmoreTestCase):
         without_element = empty_element.replace(b"  <UpgradeCode></UpgradeCode>\r\n", b"")
         for content in (empty_element, without_element, description_file("", "2.1.0", "utf-16-le")):
             self.assertEqual(self.run_with_file(content), (
-                0, opening_lines(PARAMETERS, "2.1.0", "") + not_found_lines("") +
-                installer_lines(PARAMETERS, "0")), content)
+                2, opening_lines(PARAMETERS, "2.1.0", "") +
+                ["UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits. "
+                 "Application will be terminated with ExitCode 2."]), content)
+        self.assertEqual(self.sandbox.installer_command_lines(), [])
 
     @unittest.skipUnless(SYSTEM_IS_64BIT, "32-bit Windows has only one registry view")
     def test_product_keys_count_only_in_the_64_bit_registry_view(self):

@@ -1,6 +1,7 @@
 """The whole job with Wine's own msiexec and real packages built by wixl: one product in the
-versions 2.0.5, 2.1.0 and 3.0.0 under one upgrade code (packages/), installed per machine. In
-the 32-bit build the program starts the 32-bit msiexec that the redirection gives it."""
+versions 2.0.5, 2.1.0, 2.1.0.5 and 3.0.0 under one upgrade code (packages/), installed per
+machine. In the 32-bit build the program starts the 32-bit msiexec that the redirection gives
+it."""
 import filecmp
 import os
 import re
@@ -31,6 +32,61 @@ def packed_guid(guid):
 def upgrade_code():
     with open(os.path.join(PACKAGES, "product.wxs"), encoding="utf-8") as file:
         return re.search(r'UpgradeCode="(\{[0-9A-F-]+\})"', file.read()).group(1)
+
+
+REFUSED = " Application will be terminated with ExitCode 2."
+GUID_GIVEN = "UpgradeCode from xml-file is a GUID, not its packed form: write %s instead."
+NOT_PACKED = "UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits."
+NOT_DOTTED = "DisplayVersion from xml-file is not a version of one to four dotted numbers."
+REPEATED = "The xml-file holds %s on more than one line."
+
+
+def tag_value(line):
+    """What the program reads from a line: between its first ">" and its last "<"."""
+    start, end = line.find(">") + 1, line.rfind("<")
+    return line[start:end] if 0 < start < end else ""
+
+
+def refused_description_files(packed, guid):
+    """Description files the program refuses, for the product whose upgrade code is `guid`
+    (packed: `packed`), each as (name, content, upgrade code and version as logged, the
+    refusal line without its end, and what check names as the problem)."""
+    def element_file(code, version, before=""):
+        return ('<?xml version="1.0" encoding="windows-1252"?>\r\n%s<Package>\r\n'
+                "  <UpgradeCode>%s</UpgradeCode>\r\n"
+                "  <DisplayVersion>%s</DisplayVersion>\r\n</Package>\r\n" % (before, code, version))
+    one_line = ('<?xml version="1.0"?><Package><UpgradeCode>%s</UpgradeCode>'
+                "<DisplayVersion>2.1.0</DisplayVersion></Package>" % packed)
+    comment = "<!-- previous release: <DisplayVersion>2.0.0</DisplayVersion> -->\r\n"
+    guid_problem = ("The upgrade code %s is a GUID, not its packed form, so Quillmore.exe refuses "
+                    "the file (exit code 2); write %s instead.")
+    not_packed = ("The upgrade code is not a packed code of 32 hexadecimal digits (%s), so "
+                  "Quillmore.exe refuses the file (exit code 2).")
+    not_dotted = ("The requested version is not one to four dotted numbers (%s), so "
+                  "Quillmore.exe refuses the file (exit code 2).")
+    bare = guid.strip("{}").lower()
+    return [
+        ("empty file", "", "", "", NOT_PACKED, not_packed % "it is empty"),
+        ("one line", one_line, tag_value(one_line), tag_value(one_line), NOT_PACKED,
+         not_packed % "it has '<' at character 1, which is no hexadecimal digit"),
+        ("braced GUID", element_file(guid, "2.1.0"), guid, "2.1.0", GUID_GIVEN % packed,
+         guid_problem % (guid, packed)),
+        ("bare GUID", element_file(bare, "2.1.0"), bare, "2.1.0", GUID_GIVEN % packed,
+         guid_problem % (bare, packed)),
+        ("blanks around the code", element_file(" %s " % packed, "2.1.0"), " %s " % packed,
+         "2.1.0", NOT_PACKED,
+         not_packed % "it has ' ' at character 1, which is no hexadecimal digit"),
+        ("old version in a comment", element_file(packed, "2.1.0", comment), packed, "2.0.0",
+         REPEATED % "<DisplayVersion>",
+         "The description file holds <DisplayVersion> on lines 2 and 5; only the first would "
+         "be read, so Quillmore.exe refuses the file (exit code 2). Keep the tag on one line, "
+         "and out of comments."),
+        ("five fields", element_file(packed, "2.1.0.5.1"), packed, "2.1.0.5.1", NOT_DOTTED,
+         not_dotted % "it has 5 fields, where Quillmore.exe takes one to four"),
+        ("version with a blank", element_file(packed, "2.1.0 "), packed, "2.1.0 ", NOT_DOTTED,
+         not_dotted % "it has ' ' at character 6, where only digits and dots belong (like "
+                      "2.1.0)"),
+    ]
 
 
 def build_packages(directory):
@@ -165,6 +221,48 @@ class RealInstallerTest(unittest.TestCase):
         self.assertEqual(result.exit_code, 0)
         self.assertEqual(self.last_run(3),
                          opening_lines(parameters, "2.1.0", self.upgrade_key) +
+                         self.found_lines("3.0.0") +
+                         ["Newer version found on this computer. Installation ist not required.",
+                          CLOSING_BANNER])
+        self.assertInstalled("3.0.0")
+
+    def test_description_files_that_cannot_be_right_are_refused(self):
+        # A newer version installed: a run that guessed would find nothing and install 2.1.0.
+        self.install_directly("3.0.0")
+        program = self.sandbox.place_program()
+        shapes = refused_description_files(self.upgrade_key, upgrade_code())
+        for runs, (name, content, code, version, line, _) in enumerate(shapes, 1):
+            with self.subTest(name):
+                with open(os.path.join(self.sandbox.app, "Quillmore.xml"), "wb") as file:
+                    file.write(content.encode("cp1252"))
+                result, parameters = self.run_program(program, "2.1.0")
+                # The refusal is the last line: no key opened, no installer started.
+                self.assertEqual(self.last_run(runs),
+                                 opening_lines(parameters, version, code) + [line + REFUSED])
+                self.assertEqual(result.exit_code, 2)
+                self.assertInstalled("3.0.0")
+
+    def test_three_and_four_fields_ordered_by_their_numbers(self):
+        program = self.sandbox.place_program()
+        # 2.1.0.5 installed: 3.0.0 is an update, and it arrives.
+        self.install_directly("2.1.0.5")
+        self.sandbox.write_description(self.upgrade_key, "3.0.0")
+        result, parameters = self.run_program(program, "3.0.0")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(1),
+                         opening_lines(parameters, "3.0.0", self.upgrade_key) +
+                         self.found_lines("2.1.0.5") +
+                         ["Only elder versions found on this computer.",
+                          "Installation will be started, parameters are: " + parameters,
+                          PROCESS_ID_LINE, "Exit code of installation: 0", CLOSING_BANNER])
+        self.assertInstalled("3.0.0")
+
+        # 3.0.0 installed: 2.1.0.5 would be a downgrade, and nothing is started.
+        self.sandbox.write_description(self.upgrade_key, "2.1.0.5")
+        result, parameters = self.run_program(program, "2.1.0.5")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(self.last_run(2),
+                         opening_lines(parameters, "2.1.0.5", self.upgrade_key) +
                          self.found_lines("3.0.0") +
                          ["Newer version found on this computer. Installation ist not required.",
                           CLOSING_BANNER])

@@ -18,7 +18,7 @@ from harness import (CLOSING_BANNER, STUB_MSIEXEC, SYSTEM_MSIEXEC, UPGRADE_CODES
                      Registry, Sandbox, ansi_form, check_environment, new_code, not_found_lines,
                      opening_lines, read_log, runs_of, wine, wine_environment, windows_path)
 from test_real_msi import (PACKAGES, PROCESS_ID_LINE, PRODUCTS_PATH, build_packages, packed_guid,
-                           reg_query, upgrade_code)
+                           refused_description_files, reg_query, upgrade_code)
 
 TOOL = os.environ.get("QUILLMORE_TOOL_EXE", "")
 # What Wine itself writes to the standard error it shares with the program: the 32-bit Wine of
@@ -250,6 +250,7 @@ class ToolWithPackagesTest(ToolTestCase):
         no_upgrade_code = build_odd_package(directory, "no-upgrade-code.msi", "1.0.0",
                                             upgrade_code_too=False)
         bad_version = build_odd_package(directory, "bad-version.msi", "v2.x")
+        five_fields = build_odd_package(directory, "five-fields.msi", "2.1.0.5.1")
         output = os.path.join(directory, "Quillmore.xml")
         cases = [
             (text, "the Windows Installer cannot open it as a package (error 1627): it is no "
@@ -262,6 +263,8 @@ class ToolWithPackagesTest(ToolTestCase):
                               "versions by the upgrade code, so it cannot serve this package"),
             (bad_version, "its ProductVersion 'v2.x' is not dotted numbers: it has 'v' at "
                           "character 1, where only digits and dots belong (like 2.1.0)"),
+            (five_fields, "its ProductVersion '2.1.0.5.1' is not dotted numbers: it has 5 "
+                          "fields, where Quillmore.exe takes one to four"),
         ]
         for package, reason in cases:
             message = "QuillmoreTool describe: %s: %s.\r\n" % (windows_path(package), reason)
@@ -281,14 +284,18 @@ class ToolWithPackagesTest(ToolTestCase):
     def test_describe_warns_when_installed_versions_differ_in_their_fields(self):
         registry = Registry()
         self.addCleanup(registry.clear)
-        registry.add_products(UPGRADE_KEY, [(new_code(), "3.0")])
+        registry.add_products(UPGRADE_KEY, [(new_code(), "2.1")])
         package = self.package("2.1.0")
         self.assertToolRun(
             ["describe", package], 0, description_text(UPGRADE_KEY, "2.1.0"),
             ("QuillmoreTool describe: warning: %s: with the products installed on this machine, "
-             "the result comes from the number of fields, not from the numbers: the installed "
-             "3.0 has 2 fields, the requested 2.1.0 has 3, and Quillmore.exe counts the version "
-             "with more fields as newer.\r\n" % package).encode())
+             "the result comes from the number of fields: the installed 2.1 has 2 fields, the "
+             "requested 2.1.0 has 3, the fields both have are equal, and Quillmore.exe counts "
+             "the version with more fields as newer.\r\n" % package).encode())
+        # Where the numbers decide, no warning, whatever the number of fields.
+        registry.clear()
+        registry.add_products(UPGRADE_KEY, [(new_code(), "3.0")])
+        self.assertToolRun(["describe", package], 0, description_text(UPGRADE_KEY, "2.1.0"))
 
     def test_output_file_written_over_only_with_force(self):
         with open(self.description, "wb") as file:
@@ -410,12 +417,12 @@ class ToolCommandLineTest(ToolTestCase):
         self.sandbox.write_description(UPGRADE_CODE, "2.1.0")
         code, output, errors = self.run_tool("check")
         self.assertEqual((code, errors), (3, b""))
-        self.assertIn(("\r\nProblem: The upgrade code %s is a GUID that was not packed, so no "
-                       "product is ever found; write %s instead.\r\n" %
+        self.assertIn(("\r\nProblem: The upgrade code %s is a GUID, not its packed form, so "
+                       "Quillmore.exe refuses the file (exit code 2); write %s instead.\r\n" %
                        (UPGRADE_CODE, UPGRADE_KEY)).encode(), output)
         self.assertToolRun(["check", "--detect"], 1, b"", (
-            "QuillmoreTool check: cannot decide: %s: The upgrade code %s is a GUID that was not "
-            "packed, so no product is ever found; write %s instead.\r\n" %
+            "QuillmoreTool check: cannot decide: %s: The upgrade code %s is a GUID, not its "
+            "packed form, so Quillmore.exe refuses the file (exit code 2); write %s instead.\r\n" %
             (windows_path(self.description), UPGRADE_CODE, UPGRADE_KEY)).encode())
 
         os.remove(self.description)
@@ -482,16 +489,17 @@ class ToolWithRegistryTest(ToolTestCase):
         self.addCleanup(self.registry.clear)
 
     def test_decisions_resting_on_the_number_of_fields(self):
-        by_fields = ("; the result comes from the number of fields, not from the numbers: the "
-                     "installed %s has %d fields, the requested %s has %d, and Quillmore.exe "
-                     "counts the version with more fields as newer")
+        by_fields = ("; the result comes from the number of fields: the installed %s has %d "
+                     "fields, the requested %s has %d, the fields both have are equal, and "
+                     "Quillmore.exe counts the version with more fields as newer")
         cases = [  # requested, installed, the order column, the decision, the reason
-            ("2.1", "1.0.0", "newer, by 3 fields against 2: the numbers were not compared",
-             "skip, a newer version is installed", by_fields % ("1.0.0", 3, "2.1", 2)),
-            ("2.1.0.7", "3.0.0", "older, by 3 fields against 4: the numbers were not compared",
-             "install", by_fields % ("3.0.0", 3, "2.1.0.7", 4)),
-            ("2.1.0", "3.0.0", "newer", "skip, a newer version is installed", ""),
-            ("2.1.0", "1.0.0", "older", "install", ""),
+            ("2.1.0", "2.1.0.5", "newer, by 4 fields against 3, the shared ones equal",
+             "skip, a newer version is installed", by_fields % ("2.1.0.5", 4, "2.1.0", 3)),
+            ("2.1.0.0", "2.1.0", "older, by 3 fields against 4, the shared ones equal",
+             "install", by_fields % ("2.1.0", 3, "2.1.0.0", 4)),
+            # The numbers decide, whatever the number of fields: no note.
+            ("2.1.0.7", "3.0.0", "newer", "skip, a newer version is installed", ""),
+            ("2.1", "1.0.0", "older", "install", ""),
         ]
         for requested, installed, order, decision, reason in cases:
             code, product = new_code(), new_code()
@@ -499,7 +507,7 @@ class ToolWithRegistryTest(ToolTestCase):
             self.sandbox.write_description(code, requested)
             exit_code, output, errors = self.run_tool("check")
             self.assertEqual((exit_code, errors), (0, b""), requested)
-            row = "  %s    %s\r\n" % (installed, order)
+            row = "  %s  %s\r\n" % (installed.ljust(7), order)
             self.assertIn(row.encode(), output)
             self.assertTrue(output.endswith(("\r\nDecision: %s%s.\r\n" % (decision, reason))
                                             .encode()), output)
@@ -545,15 +553,23 @@ class ToolWithRegistryTest(ToolTestCase):
             self.assertEqual(self.run_tool("check"), ansi, encoding)
             self.assertEqual(self.run_tool("check", "--detect"), detect, encoding)
 
-    def test_empty_upgrade_code(self):
-        self.registry.add_products(new_code(), [(new_code(), "9.9.9")])
-        self.sandbox.write_description("", "2.1.0")
-        exit_code, output, errors = self.run_tool("check")
-        self.assertEqual((exit_code, errors), (3, b""))
-        self.assertIn(b"\r\nProblem: The description file has no upgrade code, so no product is "
-                      b"ever found.\r\n", output)
-        self.assertIn(b"Installed products, from HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\:"
-                      b"\r\n  none: without an upgrade code no key is looked up\r\n", output)
+    def test_check_refuses_what_the_program_refuses(self):
+        # A product under the code meant: the file is refused all the same, looked up nowhere.
+        self.registry.add_products(UPGRADE_KEY, [(new_code(), "3.0.0")])
+        path = windows_path(self.description)
+        for name, content, _, _, _, problem in refused_description_files(UPGRADE_KEY,
+                                                                         UPGRADE_CODE):
+            with self.subTest(name):
+                with open(self.description, "wb") as file:
+                    file.write(content.encode("cp1252"))
+                exit_code, output, errors = self.run_tool("check")
+                self.assertEqual((exit_code, errors), (3, b""))
+                self.assertIn(("\r\nProblem: %s\r\n\r\nInstalled products: not looked up; "
+                               "Quillmore.exe refuses the file first.\r\n\r\nDecision: refuse "
+                               "the description file, with exit code 2; no installer is "
+                               "started.\r\n" % problem).encode(), output)
+                self.assertToolRun(["check", "--detect"], 1, b"", (
+                    "QuillmoreTool check: cannot decide: %s: %s\r\n" % (path, problem)).encode())
 
 
 if __name__ == "__main__":

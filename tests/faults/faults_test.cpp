@@ -49,14 +49,14 @@ class FaultTest : public testing_support::WholeRunTest {
 
   static void WriteDescription() {
     WriteFile(Description,
-              "<UpgradeCode>ABCD</UpgradeCode>\n<DisplayVersion>2.1.0</DisplayVersion>\n");
+              "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\n<DisplayVersion>2.1.0</DisplayVersion>\n");
   }
 
   // An older, the requested and a newer product, in this order.
   static void AddThreeProducts() {
-    AddInstalledProduct("ABCD", "P1", "2.0.5");
-    AddInstalledProduct("ABCD", "P2", "2.1.0");
-    AddInstalledProduct("ABCD", "P3", "3.0.0");
+    AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P1", "2.0.5");
+    AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P2", "2.1.0");
+    AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P3", "3.0.0");
   }
 };
 
@@ -76,8 +76,8 @@ TEST_F(FaultTest, RunLogLostMidRunEndsWithOneAndKeepsEarlierLines) {
   const std::string product = testing_support::InstallPropertiesKeyOf("P1");
   EXPECT_EQ(LogLines("moved/\\Quillmore.log"),
             (Lines{OpeningBanner, "", "64Bit-OS detected", "Parameter(s): msiexec.exe /i D:\\pkg\\product.msi",
-                   "Given version number from xml-file: 2.1.0", "Given UpgradCode from xml-file: ABCD",
-                   "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
+                   "Given version number from xml-file: 2.1.0", "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041",
+                   "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041",
                    "Following value found: P1", "Try to open Path: HKLM\\" + product}));
 }
 
@@ -98,8 +98,8 @@ TEST_F(FaultTest, RunLogLostWhileTheInstallerRunsKeepsTheInstallersCode) {
             (Lines{OpeningBanner, "", "64Bit-OS detected",
                    "Parameter(s): msiexec.exe /i D:\\pkg\\product.msi",
                    "Given version number from xml-file: 2.1.0",
-                   "Given UpgradCode from xml-file: ABCD",
-                   "Registry path not found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
+                   "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041",
+                   "Registry path not found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041",
                    "I.e. no versions found on this computer.",
                    "Installation will be started, parameters are: msiexec.exe /i "
                    "D:\\pkg\\product.msi"}));
@@ -154,7 +154,7 @@ TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {
       {
         static std::thread writer([] {
           const int pipe = open(Description, O_WRONLY);
-          const std::string line = "<UpgradeCode>ABCD</UpgradeCode>";
+          const std::string line = "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>";
           if (write(pipe, line.data(), line.size()) < 0) std::_Exit(3);
           unlink(Description);
           if (write(pipe, "\n", 1) < 0) std::_Exit(3);
@@ -203,7 +203,7 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
     testing_support::ResetPlatform();
     AddThreeProducts();
     standin::FailCalls(c.call, c.nth, c.count, 5);
-    EXPECT_EQ(FindInstalledVersion(UpgradeCodeKeyOf("ABCD"), "2.1.0"), c.result)
+    EXPECT_EQ(FindInstalledVersion(UpgradeCodeKeyOf("A2C3E1B67D4950F4A812C3D5E7F9B041"), "2.1.0"), c.result)
         << "call " << static_cast<int>(c.call) << " failing from " << c.nth << ", " << c.count;
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
   }
@@ -213,7 +213,7 @@ TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {
     testing_support::ResetPlatform();
     AddThreeProducts();
     standin::FailCalls(Call::RegEnumValueA, nth, 1, 234);
-    FindInstalledVersion(UpgradeCodeKeyOf("ABCD"), "2.1.0");
+    FindInstalledVersion(UpgradeCodeKeyOf("A2C3E1B67D4950F4A812C3D5E7F9B041"), "2.1.0");
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
     EXPECT_LE(standin::CallCount(Call::RegEnumValueA), 4);
   }

@@ -41,13 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_REQUIRE(CompareVersions(b, a) == Reversed(ab));
   FUZZ_REQUIRE(CompareVersions(a, a) == Equal);
 
-  // The number of components decides before any value is read.
-  const size_t aCount = ComponentCount(a), bCount = ComponentCount(b);
-  if (aCount != bCount) FUZZ_REQUIRE(ab == (aCount < bCount ? Older : Newer));
+  // Versions of different lengths are never equal; a version ordered against itself with one
+  // more component is older, whatever that component says.
+  if (ComponentCount(a) != ComponentCount(b)) FUZZ_REQUIRE(ab != Equal);
+  if (!a.empty()) FUZZ_REQUIRE(CompareVersions(a, a + "." + b) == Older);
 
-  // The order is a total preorder: "not after" is transitive.
+  // Antisymmetric and transitive over the triple: a total preorder.
   const VersionOrder bc = CompareVersions(b, c);
-  if (NotAfter(ab) && NotAfter(bc)) FUZZ_REQUIRE(NotAfter(CompareVersions(a, c)));
-  if (ab == Equal && bc == Equal) FUZZ_REQUIRE(CompareVersions(a, c) == Equal);
+  const VersionOrder ac = CompareVersions(a, c);
+  FUZZ_REQUIRE(CompareVersions(c, a) == Reversed(ac));
+  if (NotAfter(ab) && NotAfter(bc)) FUZZ_REQUIRE(NotAfter(ac));
+  if (ab == Older && NotAfter(bc)) FUZZ_REQUIRE(ac == Older);
+  if (NotAfter(ab) && bc == Older) FUZZ_REQUIRE(ac == Older);
+  if (ab == Equal && bc == Equal) FUZZ_REQUIRE(ac == Equal);
   return 0;
 }

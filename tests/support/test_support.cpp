@@ -128,6 +128,8 @@ void ResetPlatform() {
 
 std::wstring Wide(const std::string& utf8) { return standin::Utf16Of(utf8); }
 
+std::string Utf8(const std::wstring& utf16) { return standin::Utf8Of(utf16); }
+
 std::wstring CommandLineOf(std::initializer_list<std::string> arguments) {
   std::wstring commandLine;
   for (const std::string& argument : arguments) {

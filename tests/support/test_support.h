@@ -63,6 +63,8 @@ void ResetPlatform();
 
 // UTF-16 of UTF-8 text, one code unit in each wchar_t, as the program's wide texts hold it.
 std::wstring Wide(const std::string& utf8);
+// UTF-8 of UTF-16 text, to compare what the tool shows with UTF-8 literals.
+std::string Utf8(const std::wstring& utf16);
 
 // The arguments joined by single blanks, the program first: a command line as typed. An
 // argument that would not stand alone in it (empty, or with a blank, tab or double quote)

@@ -77,13 +77,13 @@ TEST(ToolArgumentsTest, CommandLines) {
     EXPECT_EQ(parsed.outputFile, Wide(c.outputFile)) << line;
     EXPECT_EQ(parsed.force, c.force) << line;
     EXPECT_EQ(parsed.detect, c.detect) << line;
-    EXPECT_EQ(parsed.usageError, c.usageError) << line;
+    EXPECT_EQ(parsed.usageError, Wide(c.usageError)) << line;
   }
 }
 
 TEST(ToolArgumentsTest, OperandsInAnyLanguageKeptWhole) {
   const ToolArguments parsed = ParseToolArguments({L"describe", Wide("D:\\Pakete\\Größe-日本.msi")});
-  EXPECT_EQ(parsed.usageError, "");
+  EXPECT_EQ(parsed.usageError, L"");
   EXPECT_EQ(parsed.operand, Wide("D:\\Pakete\\Größe-日本.msi"));
   EXPECT_EQ(NonAsciiProblem(Wide("1D8F5A3C2B7E09C4Ä")),
             "it has a character outside ASCII at character 17");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/test_support.h"
 #include "platform/installer.h"
@@ -31,6 +32,20 @@ constexpr char Header[] =
     "Installed products, from "
     "HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041:\r\n";
 
+// The report and the answer as UTF-8, to compare with the literals here.
+std::string Report(const CheckFindings& findings) {
+  return testing_support::Utf8(CheckReportText(findings));
+}
+struct Answer {
+  int exitCode;
+  std::string output, error;
+};
+Answer DetectOf(const CheckFindings& findings) {
+  const DetectAnswer answer = DetectAnswerOf(findings);
+  return {answer.exitCode, testing_support::Utf8(answer.output),
+          testing_support::Utf8(answer.error)};
+}
+
 class CheckReportTest : public testing_support::WorkDirectoryTest {
  protected:
   void TearDown() override {
@@ -40,15 +55,16 @@ class CheckReportTest : public testing_support::WorkDirectoryTest {
   }
   static CheckFindings Find(const std::string& upgradeCode = Upgrade,
                             const std::string& version = "2.1.0") {
-    return FindInstalledProducts("C:\\pkg\\Quillmore.xml", upgradeCode, version);
+    return FindInstalledProducts(L"C:\\pkg\\Quillmore.xml", upgradeCode, version,
+                                 CheckDescriptionValues(upgradeCode, version));
   }
 };
 
 TEST_F(CheckReportTest, NothingInstalled) {
   const CheckFindings findings = Find();
-  EXPECT_EQ(CheckReportText(findings),
+  EXPECT_EQ(Report(findings),
             std::string(Header) + "  none: the key does not exist\r\n\r\nDecision: install.\r\n");
-  const DetectAnswer answer = DetectAnswerOf(findings);
+  const Answer answer = DetectOf(findings);
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "");
   EXPECT_EQ(answer.error, "");
@@ -63,7 +79,7 @@ TEST_F(CheckReportTest, OneRowPerProductAndTheDecision) {
   AddInstalledProduct(Upgrade, Same, "2.1.0");
   const CheckFindings findings = Find();
   EXPECT_EQ(findings.result, RequestedFound);
-  EXPECT_EQ(CheckReportText(findings),
+  EXPECT_EQ(Report(findings),
             std::string(Header) +
                 "  Product code                            Version                        Against 2.1.0\r\n"
                 "  " + OlderGuid + "  2.0.5                          older\r\n"
@@ -73,7 +89,7 @@ TEST_F(CheckReportTest, OneRowPerProductAndTheDecision) {
                 "\r\n"
                 "Decision: install, with a cancel (1602) counted as success: the requested "
                 "version is installed.\r\n");
-  const DetectAnswer answer = DetectAnswerOf(findings);
+  const Answer answer = DetectOf(findings);
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
 }
@@ -83,49 +99,87 @@ TEST_F(CheckReportTest, NewerVersionEndsTheWalk) {
   AddInstalledProduct(Upgrade, Newer, "3.0.0");
   AddInstalledProduct(Upgrade, Same, "2.1.0");
   const CheckFindings findings = Find();
-  const std::string report = CheckReportText(findings);
+  const std::string report = Report(findings);
   EXPECT_NE(report.find("  " + std::string(NewerGuid) + "  3.0.0    newer\r\n"
                         "  The walk ends at the first newer version; products after it are not "
                         "looked at.\r\n\r\nDecision: skip, a newer version is installed.\r\n"),
             std::string::npos)
       << report;
   EXPECT_EQ(report.find(SameGuid), std::string::npos);
-  EXPECT_EQ(DetectAnswerOf(findings).output,
+  EXPECT_EQ(DetectOf(findings).output,
             "Installed: " + std::string(NewerGuid) + " 3.0.0, newer than 2.1.0\r\n");
 }
 
-TEST_F(CheckReportTest, DescriptionFileProblemsAreReportedAndDetectionRefused) {
+// Every file the program refuses: the reason, nothing looked up, exit code 2 as the decision;
+// --detect cannot decide.
+TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
   struct Case {
     std::string upgradeCode, version;
     const char* problem;
   };
   const Case cases[] = {
       {"{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}", "2.1.0",
-       "The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID that was not packed, so "
-       "no product is ever found; write A2C3E1B67D4950F4A812C3D5E7F9B041 instead."},
-      {"6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14", "2.1.0", "The upgrade code 6B1E3C2A-94D7-4F05"},
+       "The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID, not its packed form, "
+       "so Quillmore.exe refuses the file (exit code 2); write A2C3E1B67D4950F4A812C3D5E7F9B041 "
+       "instead."},
+      {"6b1e3c2a-94d7-4f05-8a21-3c5d7e9f0b14", "2.1.0",
+       "The upgrade code 6b1e3c2a-94d7-4f05-8a21-3c5d7e9f0b14 is a GUID, not its packed form, so "
+       "Quillmore.exe refuses the file (exit code 2); write A2C3E1B67D4950F4A812C3D5E7F9B041 "
+       "instead."},
       {"A2C3E1B67D4950F4A812C3D5E7F9B04", "2.1.0",
-       "The upgrade code is not 32 hexadecimal digits (it has 31 hexadecimal digits where a "
-       "packed code has 32), so no product is ever found."},
-      {"", "2.1.0", "The description file has no upgrade code, so no product is ever found."},
-      {Upgrade, "v2.1.0", "The requested version is not dotted numbers (it has 'v' at character 1"},
+       "The upgrade code is not a packed code of 32 hexadecimal digits (it has 31 hexadecimal "
+       "digits where a packed code has 32), so Quillmore.exe refuses the file (exit code 2)."},
+      {" A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0",
+       "The upgrade code is not a packed code of 32 hexadecimal digits (it has ' ' at character "
+       "1, which is no hexadecimal digit), so Quillmore.exe refuses the file (exit code 2)."},
+      {"", "2.1.0",
+       "The upgrade code is not a packed code of 32 hexadecimal digits (it is empty), so "
+       "Quillmore.exe refuses the file (exit code 2)."},
+      {Upgrade, "v2.1.0",
+       "The requested version is not one to four dotted numbers (it has 'v' at character 1, "
+       "where only digits and dots belong (like 2.1.0)), so Quillmore.exe refuses the file (exit "
+       "code 2)."},
+      {Upgrade, "2.1.0.5.1",
+       "The requested version is not one to four dotted numbers (it has 5 fields, where "
+       "Quillmore.exe takes one to four), so Quillmore.exe refuses the file (exit code 2)."},
   };
   for (const Case& c : cases) {
     // Even a product under the code as written is no answer.
     AddInstalledProduct(c.upgradeCode, Same, "2.1.0");
+    const int opensBefore = standin::CallCount(standin::Call::RegOpenKeyExA);
     const CheckFindings findings = Find(c.upgradeCode, c.version);
-    const std::string report = CheckReportText(findings);
-    EXPECT_NE(report.find("\r\nProblem: " + std::string(c.problem)), std::string::npos)
+    EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), opensBefore) << c.problem;
+    const std::string report = Report(findings);
+    EXPECT_NE(report.find("\r\nProblem: " + std::string(c.problem) +
+                          "\r\n\r\nInstalled products: not looked up; Quillmore.exe refuses the "
+                          "file first.\r\n\r\nDecision: refuse the description file, with exit "
+                          "code 2; no installer is started.\r\n"),
+              std::string::npos)
         << report;
-    const DetectAnswer answer = DetectAnswerOf(findings);
+    const Answer answer = DetectOf(findings);
     EXPECT_EQ(answer.exitCode, 1);
     EXPECT_EQ(answer.output, "");
-    EXPECT_EQ(answer.error.rfind("cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem), 0),
-              0u)
-        << answer.error;
+    EXPECT_EQ(answer.error, "cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem));
     testing_support::ResetPlatform();
   }
-  EXPECT_TRUE(DescriptionProblems(Upgrade, "2.1.0").empty());
+  // A repeated tag names the file's lines.
+  const CheckFindings repeated = FindInstalledProducts(
+      L"C:\\pkg\\Quillmore.xml", Upgrade, "2.1.0",
+      {DisplayVersionOnSeveralLines, {1, 4}, ""});
+  EXPECT_EQ(repeated.problems,
+            std::vector<std::wstring>{
+                L"The description file holds <DisplayVersion> on lines 1 and 4; only the first "
+                "would be read, so Quillmore.exe refuses the file (exit code 2). Keep the tag on "
+                "one line, and out of comments."});
+  EXPECT_EQ(FindInstalledProducts(L"", Upgrade, "2.1.0", {UpgradeCodeOnSeveralLines, {2, 2}, ""})
+                .problems.front()
+                .substr(0, 75),
+            L"The description file holds <UpgradeCode> more than once in line 2, which is");
+  // A version the program takes, but not as written: a problem, not a refusal.
+  const CheckFindings large = Find(Upgrade, "2.99999999999");
+  EXPECT_EQ(large.problems.size(), 1u);
+  EXPECT_NE(Report(large).find("Installed products, from"), std::string::npos);
+  EXPECT_TRUE(Find().problems.empty());
 }
 
 TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
@@ -136,14 +190,17 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
     const char* note;   // the decision's reason, or nothing
   };
   const Case cases[] = {
-      {"2.1", "1.0.0", "newer, by 3 fields against 2: the numbers were not compared",
-       "; the result comes from the number of fields, not from the numbers: the installed 1.0.0 "
-       "has 3 fields, the requested 2.1 has 2, and Quillmore.exe counts the version with more "
-       "fields as newer"},
-      {"2.1.0.7", "3.0.0", "older, by 3 fields against 4: the numbers were not compared",
-       "; the result comes from the number of fields, not from the numbers: the installed 3.0.0 "
-       "has 3 fields, the requested 2.1.0.7 has 4, and Quillmore.exe counts the version with "
-       "more fields as newer"},
+      {"2.1.0", "2.1.0.5", "newer, by 4 fields against 3, the shared ones equal",
+       "; the result comes from the number of fields: the installed 2.1.0.5 has 4 fields, the "
+       "requested 2.1.0 has 3, the fields both have are equal, and Quillmore.exe counts the "
+       "version with more fields as newer"},
+      {"2.1.0.0", "2.1.0", "older, by 3 fields against 4, the shared ones equal",
+       "; the result comes from the number of fields: the installed 2.1.0 has 3 fields, the "
+       "requested 2.1.0.0 has 4, the fields both have are equal, and Quillmore.exe counts the "
+       "version with more fields as newer"},
+      // The numbers decide: no note, whatever the number of fields.
+      {"2.1.0.5", "3.0.0", "newer", ""},
+      {"2.1", "1.0.0", "older", ""},
       {"2.1.0", "3.0.0", "newer", ""},
       {"2.1.0", "1.0.0", "older", ""},
   };
@@ -151,28 +208,28 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
     testing_support::ResetPlatform();
     AddInstalledProduct(Upgrade, Older, c.installed);
     const CheckFindings findings = Find(Upgrade, c.requested);
-    const std::string report = CheckReportText(findings);
-    const std::string row = "  " + std::string(OlderGuid) + "  " + c.installed + "    " + c.order +
-                            "\r\n";
+    const std::string report = Report(findings);
+    // The version column is as wide as its heading, "Version".
+    const std::string installed = c.installed;
+    const std::string row = "  " + std::string(OlderGuid) + "  " + installed +
+                            std::string(9 - installed.size(), ' ') + c.order + "\r\n";
     EXPECT_NE(report.find(row), std::string::npos) << report;
     const char* decision = findings.result == NewerFound ? "skip, a newer version is installed"
                                                          : "install";
     EXPECT_NE(report.find("\r\nDecision: " + std::string(decision) + c.note + ".\r\n"),
               std::string::npos)
         << report;
-    // --detect answers as the program decides, with the reason on standard error.
-    const DetectAnswer answer = DetectAnswerOf(findings);
+    // --detect answers as the program decides, and says nothing more: the note is check's.
+    const Answer answer = DetectOf(findings);
     EXPECT_EQ(answer.exitCode, 0);
     EXPECT_EQ(answer.output.empty(), findings.result == NoneOrOlder) << answer.output;
-    EXPECT_EQ(answer.warning, *c.note == '\0' ? std::string()
-                                             : "warning: C:\\pkg\\Quillmore.xml: " +
-                                                   std::string(c.note + 2) + ".");
+    EXPECT_EQ(answer.error, "");
   }
   // Behind a newer product decided by its numbers, an older one by its fields changes nothing.
   testing_support::ResetPlatform();
   AddInstalledProduct(Upgrade, Older, "1.0");
   AddInstalledProduct(Upgrade, Newer, "3.0.0");
-  EXPECT_EQ(FieldCountNote(Find()), "");
+  EXPECT_EQ(FieldCountNote(Find()), L"");
 }
 
 TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
@@ -185,23 +242,21 @@ TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
       "The upgrade code 6B1E3C2A94D74F058A213C5D7E9F0B14 has no key, but its digits read as a "
       "GUID without dashes and packed do: it was not packed, so no product is ever found; write "
       "A2C3E1B67D4950F4A812C3D5E7F9B041 instead.";
-  const std::string report = CheckReportText(unpacked);
+  const std::string report = Report(unpacked);
   EXPECT_NE(report.find("\r\nProblem: " + problem + "\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("  none: the key does not exist\r\n"), std::string::npos) << report;
-  const DetectAnswer answer = DetectAnswerOf(unpacked);
+  const Answer answer = DetectOf(unpacked);
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "");
-  EXPECT_EQ(answer.warning, "warning: C:\\pkg\\Quillmore.xml: " + problem);
+  EXPECT_EQ(answer.error, "");
   // A packed code whose digits pack to no key is only missing.
   EXPECT_EQ(Find("A2C3E1B67D4950F4A812C3D5E7F9B042").packedFormWithKey, "");
 
   // An empty code is looked up nowhere, though the parent key holds upgrade codes.
-  const std::string empty = CheckReportText(Find(""));
-  EXPECT_NE(empty.find("Installed products, from HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\:\r\n"
-                       "  none: without an upgrade code no key is looked up\r\n"),
-            std::string::npos)
-      << empty;
-  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 4);
+  const int opensBefore = standin::CallCount(standin::Call::RegOpenKeyExA);
+  const std::string empty = Report(Find(""));
+  EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), opensBefore);
+  EXPECT_NE(empty.find("Installed products: not looked up"), std::string::npos) << empty;
 }
 
 TEST_F(CheckReportTest, RegistryFailures) {
@@ -233,9 +288,9 @@ TEST_F(CheckReportTest, RegistryFailures) {
     AddInstalledProduct(Upgrade, Older, "2.0.5");
     standin::FailCalls(c.call, c.nth, 1, 5);
     const CheckFindings findings = Find();
-    const std::string report = CheckReportText(findings);
+    const std::string report = Report(findings);
     EXPECT_NE(report.find(c.row), std::string::npos) << report;
-    const DetectAnswer answer = DetectAnswerOf(findings);
+    const Answer answer = DetectOf(findings);
     EXPECT_EQ(answer.exitCode, 1) << c.row;
     EXPECT_EQ(answer.error.rfind(c.error, 0), 0u) << answer.error;
   }
@@ -244,7 +299,7 @@ TEST_F(CheckReportTest, RegistryFailures) {
   AddInstalledProduct(Upgrade, Same, "2.1.0");
   AddInstalledProduct(Upgrade, Older, "2.0.5");
   standin::FailCalls(standin::Call::RegOpenKeyExA, 3, 1, 5);
-  const DetectAnswer answer = DetectAnswerOf(Find());
+  const Answer answer = DetectOf(Find());
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
 }

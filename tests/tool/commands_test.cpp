@@ -17,27 +17,31 @@ using testing_support::AddInstalledProduct;
 using testing_support::Wide;
 using testing_support::WriteFile;
 
+// What a command wrote, as UTF-8 to compare with the literals here.
 struct ToolRun {
   int exitCode;
-  ToolOutput out;
+  struct {
+    std::string output, errors;
+  } out;
 };
 
 ToolRun RunTool(const std::vector<std::string>& utf8Arguments) {
   std::vector<std::wstring> arguments;
   for (const std::string& argument : utf8Arguments) arguments.push_back(Wide(argument));
   const ToolArguments parsed = ParseToolArguments(arguments);
-  ToolRun run{0, {}};
+  ToolOutput out;
+  int exitCode;
   if (!parsed.usageError.empty() || parsed.command == ToolCommand::Help)
-    run.exitCode = RunHelp(parsed, run.out);
+    exitCode = RunHelp(parsed, out);
   else if (parsed.command == ToolCommand::Version)
-    run.exitCode = RunVersion(run.out);
+    exitCode = RunVersion(out);
   else if (parsed.command == ToolCommand::Pack)
-    run.exitCode = RunPack(parsed, run.out);
+    exitCode = RunPack(parsed, out);
   else if (parsed.command == ToolCommand::Unpack)
-    run.exitCode = RunUnpack(parsed, run.out);
+    exitCode = RunUnpack(parsed, out);
   else
-    run.exitCode = RunCheck(parsed, run.out);
-  return run;
+    exitCode = RunCheck(parsed, out);
+  return {exitCode, {testing_support::Utf8(out.output), testing_support::Utf8(out.errors)}};
 }
 
 constexpr char Upgrade[] = "A2C3E1B67D4950F4A812C3D5E7F9B041";
@@ -138,12 +142,28 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
   ToolRun run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} "
-                                "is a GUID that was not packed"),
+                                "is a GUID, not its packed form"),
             std::string::npos);
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.output, "");
   EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The upgrade code", 0),
+            0u);
+  // A tag repeated in a comment: the file's lines, as the program counts them.
+  WriteFile("other.xml", "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
+                             std::string(Upgrade) +
+                             "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
+  run = RunTool({"check", "other.xml"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find("\r\nProblem: The description file holds <DisplayVersion> on lines "
+                                "1 and 3; "),
+            std::string::npos)
+      << run.out.output;
+  run = RunTool({"check", "--detect", "other.xml"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The description "
+                                 "file holds <DisplayVersion> on lines 1 and 3; ",
+                                 0),
             0u);
 
   struct Case {

@@ -10,7 +10,7 @@ namespace {
 
 TEST(DescriptionTextTest, VersionsThatAreDottedNumbers) {
   for (const char* version : {"2", "2.1.0", "0.0.0", "255.255.65535", "2.01.0", "1.2.3.4",
-                              "2147483647.0", "1.2.3.4.5"})
+                              "2147483647.0"})
     EXPECT_EQ(VersionProblem(version), "") << version;
   EXPECT_FALSE(HasFourthField("2.1.0"));
   EXPECT_TRUE(HasFourthField("2.1.0.7"));
@@ -32,6 +32,7 @@ TEST(DescriptionTextTest, VersionsThatAreNot) {
       {"2.1.", "it ends with a dot"},
       {"2.2147483648", "its field from character 3 is larger than 2147483647"},
       {"99999999999999999999999", "its field from character 1 is larger than 2147483647"},
+      {"1.2.3.4.5", "it has 5 fields, where Quillmore.exe takes one to four"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(VersionProblem(c.version).rfind(c.problem, 0), 0u)
