@@ -20,7 +20,7 @@ TEST(DetectionScriptText, FilledInAsciiCrLfAndWellUnderConfigurationManagersLimi
   EXPECT_NE(script.find("$UpgradeCode = '1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0'\r\n"),
             std::string::npos);
   EXPECT_NE(script.find("$RequestedVersion = '2.1.0.7'\r\n"), std::string::npos);
-  EXPECT_NE(script.find("\r\n# QuillmoreTool "), std::string::npos);
+  EXPECT_NE(script.find(", written by QuillmoreTool "), std::string::npos);
   for (const char* placeholder : {"@PACKED@", "@GUID@", "@VERSION@", "@TOOL@"})
     EXPECT_EQ(script.find(placeholder), std::string::npos) << placeholder;
   for (char c : script) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
