@@ -191,10 +191,12 @@ function Find-InstalledVersion {
             }
         }
         $shown = '(no version)'
-        if ($null -ne $version) {
-            $shown = $Ansi.GetString($version)
-        } else {
+        if ($null -eq $version) {
             $version = New-Object byte[] 0
+        } elseif ($version.Length -eq 0) {
+            $shown = '(empty)'
+        } else {
+            $shown = $Ansi.GetString($version)
         }
         $order = Compare-Version (Get-VersionValues $version) $requested
         $installed = 'Installed: ' + (Get-ProductShown $code) + ' ' + $shown
