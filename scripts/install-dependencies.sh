@@ -40,3 +40,15 @@ if [ "${#packages[@]}" -gt 0 ]; then
   apt-get update
   apt-get install -y --no-install-recommends "${packages[@]}"
 fi
+
+# PowerShell 7 for the detection script's tests, as a .NET tool inside the build tree.
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ ! -x "$repo/build/pwsh/pwsh" ]; then
+  if ! command -v dotnet >/dev/null 2>&1; then
+    echo "the detection script's tests need PowerShell 7.6.9, installed with the .NET SDK (8 or" \
+      "later): install the package dotnet-sdk-8.0 from Microsoft's Debian repository" \
+      "(https://learn.microsoft.com/dotnet/core/install/linux-debian), then run this again" >&2
+    exit 1
+  fi
+  dotnet tool install PowerShell --version 7.6.9 --tool-path "$repo/build/pwsh"
+fi

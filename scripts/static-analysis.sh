@@ -9,11 +9,12 @@ cd "$(dirname "$0")/.."
 build=${ANALYSIS_BUILD_DIR:-build/native-valgrind}
 cmake --preset native-valgrind -B "$build" >/dev/null
 
-# The tool's entry point and package reading, and the DLL search of both programs, are built
-# for Windows alone.
+# The tool's entry point, package reading and output files, and the DLL search of both programs,
+# are built for Windows alone.
 mapfile -t sources < <(git ls-files -- 'app/*.cpp' 'log/*.cpp' 'description/*.cpp' \
   'detection/*.cpp' 'installer/*.cpp' 'platform/*.cpp' 'text/*.cpp' 'tool/*.cpp' ':!tool/main.cpp' \
-  ':!tool/describe_command.cpp' ':!tool/package_properties.cpp' ':!app/system_dlls.cpp')
+  ':!tool/describe_command.cpp' ':!tool/detection_script_command.cpp' ':!tool/output_file.cpp' \
+  ':!tool/package_properties.cpp' ':!app/system_dlls.cpp')
 log="$build/static-analysis.log"
 if ! printf '%s\n' "${sources[@]}" |
     xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1; then

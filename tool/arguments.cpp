@@ -11,6 +11,7 @@ constexpr CommandName Commands[] = {{"describe", ToolCommand::Describe},
                                     {"pack", ToolCommand::Pack},
                                     {"unpack", ToolCommand::Unpack},
                                     {"check", ToolCommand::Check},
+                                    {"detection-script", ToolCommand::DetectionScript},
                                     {"help", ToolCommand::Help}};
 
 bool IsHelpOption(const std::wstring& argument) {
@@ -39,8 +40,9 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
   bool outputGiven = false;
   for (size_t at = 1; at < arguments.size() && parsed.usageError.empty(); ++at) {
     const std::wstring& argument = arguments[at];
-    const bool describe = parsed.command == ToolCommand::Describe;
-    if (describe && argument == L"-o") {
+    const bool writes = parsed.command == ToolCommand::Describe ||
+                        parsed.command == ToolCommand::DetectionScript;
+    if (writes && argument == L"-o") {
       if (outputGiven)
         parsed.usageError = L"-o is given twice";
       else if (at + 1 == arguments.size())
@@ -48,7 +50,7 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
       else
         parsed.outputFile = arguments[++at];
       outputGiven = true;
-    } else if (describe && argument == L"--force") {
+    } else if (writes && argument == L"--force") {
       parsed.force = true;
     } else if (parsed.command == ToolCommand::Check && argument == L"--detect") {
       parsed.detect = true;
@@ -59,7 +61,9 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
     }
   }
   if (!parsed.usageError.empty()) return;
-  const bool operandOptional = parsed.command == ToolCommand::Check;
+  // The description file: by default the one beside the tool.
+  const bool operandOptional =
+      parsed.command == ToolCommand::Check || parsed.command == ToolCommand::DetectionScript;
   if (operands.size() > 1)
     parsed.usageError = L"one argument too many: " + Quoted(operands[1]);
   else if (operands.empty() && !operandOptional)

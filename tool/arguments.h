@@ -2,15 +2,15 @@
 #include <string>
 #include <vector>
 
-enum class ToolCommand { Help, Version, Describe, Pack, Unpack, Check };
+enum class ToolCommand { Help, Version, Describe, Pack, Unpack, Check, DetectionScript };
 
 // The tool's command line, taken apart.
 struct ToolArguments {
   ToolCommand command = ToolCommand::Help;
   std::string commandName;  // as the help names it; for Help, the command asked about or empty
   std::wstring operand;     // the package, the GUID or packed code, the description file
-  std::wstring outputFile;  // describe -o
-  bool force = false;       // describe --force
+  std::wstring outputFile;  // describe and detection-script -o
+  bool force = false;       // describe and detection-script --force
   bool detect = false;      // check --detect
   // What is wrong with the command line, or the empty text. Help with this set is the help
   // for a wrong command line.

@@ -1,4 +1,5 @@
-// check and check --detect: the description file and the walk as Quillmore.exe has them.
+// check and check --detect: the description file and the walk as Quillmore.exe has them; the
+// description file read for detection-script too.
 #include <cstdio>
 
 #include "../app/paths.h"
@@ -29,34 +30,40 @@ std::string UnreadableReason(const std::wstring& path) {
 
 }  // namespace
 
-int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
-  std::wstring path = arguments.operand;
-  if (path.empty()) {
+bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& prefix,
+                           DescriptionValues& values, ToolOutput& out) {
+  values.path = arguments.operand;
+  if (values.path.empty()) {
     const std::wstring program = OwnExecutablePath();
     if (program.empty()) {
       out.errors += ErrorLine(arguments, WideOfAscii("the tool's own path cannot be found, error " +
                                                      DecimalText(GetLastError()) +
                                                      "; name the description file."));
-      return ToolFailed;
+      return false;
     }
-    path = DescriptionFileBeside(program);
+    values.path = DescriptionFileBeside(program);
   }
-  const std::string reason = UnreadableReason(path);
+  const std::string reason = UnreadableReason(values.path);
   if (!reason.empty()) {
-    const std::wstring prefix = arguments.detect ? L"cannot decide: " : L"";
-    out.errors += ErrorLine(arguments, prefix + path + L": " + WideOfAscii(reason) + L".");
-    return ToolFailed;
+    out.errors += ErrorLine(arguments, prefix + values.path + L": " + WideOfAscii(reason) + L".");
+    return false;
   }
-  const std::string upgradeCode = ExtractTagValue(ReadTaggedLine(path, "<UpgradeCode>"));
-  const std::string requestedVersion = ExtractTagValue(ReadTaggedLine(path, "<DisplayVersion>"));
-  const CheckFindings findings =
-      FindInstalledProducts(path, upgradeCode, requestedVersion,
-                            CheckDescriptionFile(path, upgradeCode, requestedVersion));
+  values.upgradeCode = ExtractTagValue(ReadTaggedLine(values.path, "<UpgradeCode>"));
+  values.requestedVersion = ExtractTagValue(ReadTaggedLine(values.path, "<DisplayVersion>"));
+  values.verdict = CheckDescriptionFile(values.path, values.upgradeCode, values.requestedVersion);
+  return true;
+}
+
+int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
+  DescriptionValues values;
+  if (!ReadDescriptionValues(arguments, arguments.detect ? L"cannot decide: " : L"", values, out))
+    return ToolFailed;
+  const CheckFindings findings = FindInstalledProducts(
+      values.path, values.upgradeCode, values.requestedVersion, values.verdict);
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
     if (!answer.error.empty()) out.errors += ErrorLine(arguments, answer.error);
-    if (!answer.warning.empty()) out.errors += ErrorLine(arguments, answer.warning);
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);

@@ -310,16 +310,12 @@ std::wstring CheckReportText(const CheckFindings& findings) {
 DetectAnswer DetectAnswerOf(const CheckFindings& findings) {
   if (!findings.problems.empty())
     return {ToolFailed, L"",
-            L"cannot decide: " + findings.descriptionFile + L": " + findings.problems.front(), L""};
-  // Answered as Quillmore.exe decides; what might mislead goes to standard error.
-  std::wstring warning = PackedFormProblem(findings);
-  if (warning.empty() && !FieldCountNote(findings).empty())
-    warning = FieldCountNote(findings) + L".";
-  if (!warning.empty()) warning = L"warning: " + findings.descriptionFile + L": " + warning;
-  if (findings.result == NewerFound) return {ToolSucceeded, findings.newerInstalled, L"", warning};
-  if (findings.result == RequestedFound)
-    return {ToolSucceeded, findings.equalInstalled, L"", warning};
+            L"cannot decide: " + findings.descriptionFile + L": " + findings.problems.front()};
+  // Answered as Quillmore.exe decides, with nothing on standard error: a deployment system
+  // may count anything there as "not installed". The notes stay with check.
+  if (findings.result == NewerFound) return {ToolSucceeded, findings.newerInstalled, L""};
+  if (findings.result == RequestedFound) return {ToolSucceeded, findings.equalInstalled, L""};
   if (!findings.registryFailure.empty())
-    return {ToolFailed, L"", L"cannot decide: " + findings.registryFailure + L".", warning};
-  return {ToolSucceeded, L"", L"", warning};
+    return {ToolFailed, L"", L"cannot decide: " + findings.registryFailure + L"."};
+  return {ToolSucceeded, L"", L""};
 }

@@ -54,12 +54,10 @@ std::wstring FieldCountNote(const CheckFindings& findings);
 std::wstring CheckReportText(const CheckFindings& findings);
 
 // What `check --detect` answers: a line on standard output when the requested version or a
-// newer one is installed, or why it cannot decide (one sentence, for standard error); and,
-// with an answer as Quillmore.exe decides, what may make it wrong (for standard error too).
+// newer one is installed, or why it cannot decide (one sentence, for standard error).
 struct DetectAnswer {
   int exitCode;
   std::wstring output;
   std::wstring error;
-  std::wstring warning;
 };
 DetectAnswer DetectAnswerOf(const CheckFindings& findings);

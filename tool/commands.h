@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "../description/description_check.h"
 #include "arguments.h"
 
 // What a command writes to standard output and to standard error, CR LF line ends, as the
@@ -18,6 +19,20 @@ int RunUnpack(const ToolArguments& arguments, ToolOutput& out);
 int RunCheck(const ToolArguments& arguments, ToolOutput& out);
 // Windows only: it reads the package through the Windows Installer.
 int RunDescribe(const ToolArguments& arguments, ToolOutput& out);
+// Windows only, as it may write a file.
+int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out);
+
+// The description file a command names, or the one beside the tool, with its two values as
+// Quillmore.exe reads them and its verdict on them.
+struct DescriptionValues {
+  std::wstring path;
+  std::string upgradeCode;
+  std::string requestedVersion;
+  DescriptionVerdict verdict;
+};
+// False, with the reason after `prefix` on standard error, when it cannot be read.
+bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& prefix,
+                           DescriptionValues& values, ToolOutput& out);
 
 // "QuillmoreTool <command>: <message>" with its line end.
 std::wstring ErrorLine(const ToolArguments& arguments, const std::wstring& message);

@@ -7,6 +7,7 @@
 #include "exit_codes.h"
 #include "file_problem.h"
 #include "guid.h"
+#include "output_file.h"
 #include "package_properties.h"
 #include "shown_text.h"
 
@@ -66,80 +67,6 @@ std::wstring PropertiesProblem(const PackageProperties& properties, std::string&
   return L"";
 }
 
-// Writes the whole text to a file that did not exist: 0 once it is written, else the error.
-// A file cut short is no description file: none is better.
-DWORD WriteNewFile(const std::wstring& path, const std::string& text) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD written = 0;
-  const bool wrote =
-      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
-  // A write that ends early without an error ran out of room.
-  DWORD error = !wrote ? GetLastError() : written != text.size() ? ERROR_HANDLE_DISK_FULL : 0;
-  const bool closed = CloseHandle(file) != FALSE;
-  if (error == 0 && !closed) error = GetLastError();
-  if (error != 0) DeleteFileW(path.c_str());
-  return error;
-}
-
-// The C runtime's wide formatting (std::to_wstring) would add a third to the tool's size.
-std::wstring WideDecimal(DWORD value) {
-  const std::string digits = DecimalText(value);
-  return std::wstring(digits.begin(), digits.end());
-}
-
-std::string WriteProblem(DWORD error) {
-  if (error == ERROR_FILE_EXISTS) return "it exists; add --force to write over it";
-  return "it cannot be written, " + ErrorText(error);
-}
-
-// A new file, or one written beside the old and put in its place only once it is whole, so a
-// failed write leaves the old file as it was. The file beside it gets a name of this run's
-// own: a file of that name already there is someone else's, and is left alone.
-std::string WriteDescriptionFile(const std::wstring& path, const std::string& text, bool force) {
-  if (!force) {
-    const DWORD error = WriteNewFile(path, text);
-    return error == 0 ? "" : WriteProblem(error);
-  }
-  // Windows refuses to replace a read-only file, after the new one is written; Wine does not.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-    return "it is read-only; clear that first or write another file";
-  const std::wstring stem = path + L"." + WideDecimal(GetCurrentProcessId()) + L".";
-  std::wstring replacement;
-  DWORD error = ERROR_FILE_EXISTS;
-  for (unsigned attempt = 0; error == ERROR_FILE_EXISTS && attempt < 100; ++attempt) {
-    replacement = stem + WideDecimal(attempt) + L".partial";
-    error = WriteNewFile(replacement, text);
-  }
-  if (error != 0) return "the new file beside it could not be written, " + ErrorText(error);
-  if (MoveFileExW(replacement.c_str(), path.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE)
-    return "";
-  error = GetLastError();
-  DeleteFileW(replacement.c_str());
-  return "it cannot be replaced, " + ErrorText(error);
-}
-
-// Both paths name one existing file, however they are spelt.
-bool SameFile(const std::wstring& first, const std::wstring& second) {
-  BY_HANDLE_FILE_INFORMATION identities[2];
-  const std::wstring* paths[] = {&first, &second};
-  for (int at = 0; at < 2; ++at) {
-    const HANDLE file = CreateFileW(paths[at]->c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool known = GetFileInformationByHandle(file, &identities[at]) != FALSE;
-    CloseHandle(file);
-    if (!known) return false;
-  }
-  return identities[0].dwVolumeSerialNumber == identities[1].dwVolumeSerialNumber &&
-         identities[0].nFileIndexHigh == identities[1].nFileIndexHigh &&
-         identities[0].nFileIndexLow == identities[1].nFileIndexLow;
-}
-
 }  // namespace
 
 int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
@@ -189,7 +116,7 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
     out.output += WideOfAscii(text);
     return ToolSucceeded;
   }
-  problem = WideOfAscii(WriteDescriptionFile(arguments.outputFile, text, arguments.force));
+  problem = WideOfAscii(WriteOutputFile(arguments.outputFile, text, arguments.force));
   if (!problem.empty()) {
     out.errors += ErrorLine(arguments, output + L": " + problem + L".");
     return ToolFailed;

@@ -1,5 +1,7 @@
 #include "help_text.h"
 
+#include "shown_text.h"
+
 namespace {
 
 struct CommandHelp {
@@ -38,6 +40,15 @@ const CommandHelp Commands[] = {
      "  the requested version or a newer one is installed, nothing when not (exit code 0 for\n"
      "  both); when it cannot decide, the reason on standard error and exit code 1. Warnings\n"
      "  go to standard error.\n"},
+    {"detection-script", "QuillmoreTool.exe detection-script [DESCRIPTION-FILE] [-o FILE.ps1] [--force]\n",
+     "  Writes a PowerShell detection script for Intune or Configuration Manager from the\n"
+     "  description file (default: Quillmore.xml beside this tool): run on a machine, it\n"
+     "  decides as Quillmore.exe and check --detect decide there, and needs neither the tool\n"
+     "  nor the description file. The requested version or a newer one installed: one line\n"
+     "  on standard output; not installed: no output; both with exit code 0. A registry\n"
+     "  error: one line on standard error, exit code 1. Needs Windows PowerShell 5.1 or later.\n"
+     "  Without -o it goes to standard output; -o and --force as for describe. A description\n"
+     "  file that Quillmore.exe refuses is refused with exit code 3.\n"},
     {"help", "QuillmoreTool.exe help [COMMAND]\nQuillmoreTool.exe COMMAND --help\n",
      "  Describes every command, or the one named. Command names may be in any letter case.\n"},
     {"--version", "QuillmoreTool.exe --version\n", "  Prints the tool's version.\n"},
@@ -49,8 +60,8 @@ constexpr char ExitCodes[] =
     "  1  failed: a file missing, unreadable or no installer package, a value malformed, the\n"
     "     output file exists; check --detect cannot decide\n"
     "  2  wrong command line: an unknown command or option, an argument missing or too many\n"
-    "  3  check: the description file's values keep Quillmore.exe from finding the installed\n"
-    "     products or from ordering their versions\n"
+    "  3  check, detection-script: the description file's values keep Quillmore.exe from\n"
+    "     finding the installed products or from ordering their versions\n"
     "  4  internal error: the tool could not go on (out of memory, say)\n";
 
 // "Usage: " before the first line of a command's usage, its width of blanks before the others.
@@ -61,15 +72,6 @@ std::string UsageLines(const char* usage) {
     if (*at == '\n' && at[1] != '\0') text += "       ";
   }
   return text;
-}
-
-std::string WithCrLf(const std::string& text) {
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
 }
 
 const CommandHelp* Find(const std::string& command) {

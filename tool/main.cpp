@@ -49,6 +49,7 @@ int RunCommand(const ToolArguments& arguments, ToolOutput& out) {
     case ToolCommand::Pack: return RunPack(arguments, out);
     case ToolCommand::Unpack: return RunUnpack(arguments, out);
     case ToolCommand::Check: return RunCheck(arguments, out);
+    case ToolCommand::DetectionScript: return RunDetectionScript(arguments, out);
     case ToolCommand::Help: break;
   }
   return RunHelp(arguments, out);

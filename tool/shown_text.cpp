@@ -26,3 +26,12 @@ size_t ShownWidth(const std::wstring& text) {
   }
   return width;
 }
+
+std::string WithCrLf(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}

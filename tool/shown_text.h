@@ -14,3 +14,6 @@ std::wstring WideOfAscii(const std::string& text);
 
 // The characters of a shown text: its UTF-16 units but the second of a surrogate pair.
 size_t ShownWidth(const std::wstring& text);
+
+// The text with each line feed made CR LF, the line end of everything the tool writes.
+std::string WithCrLf(const std::string& text);

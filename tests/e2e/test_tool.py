@@ -511,14 +511,12 @@ class ToolWithRegistryTest(ToolTestCase):
             self.assertIn(row.encode(), output)
             self.assertTrue(output.endswith(("\r\nDecision: %s%s.\r\n" % (decision, reason))
                                             .encode()), output)
-            # --detect answers as Quillmore.exe decides; the reason goes to standard error.
+            # --detect answers as Quillmore.exe decides, as a detection rule: nothing on
+            # standard error, which a deployment system reads as "not installed".
             exit_code, output, errors = self.run_tool("check", "--detect")
-            self.assertEqual(exit_code, 0)
+            self.assertEqual((exit_code, errors), (0, b""))
             self.assertEqual(output.endswith(b" %s, newer than %s\r\n" % (
                 installed.encode(), requested.encode())), decision.startswith("skip"), output)
-            warning = ("QuillmoreTool check: warning: %s: %s.\r\n" % (
-                windows_path(self.description), reason[2:])).encode() if reason else b""
-            self.assertEqual(errors, warning)
 
     def test_upgrade_code_with_only_its_dashes_removed(self):
         packed, product = new_code(), new_code()
@@ -533,9 +531,7 @@ class ToolWithRegistryTest(ToolTestCase):
         self.assertIn(("\r\nProblem: %s\r\n" % problem).encode(), output)
         self.assertTrue(output.endswith(b"  none: the key does not exist\r\n\r\n"
                                         b"Decision: install.\r\n"), output)
-        self.assertToolRun(["check", "--detect"], 0, b"", (
-            "QuillmoreTool check: warning: %s: %s\r\n" % (windows_path(self.description),
-                                                          problem)).encode())
+        self.assertToolRun(["check", "--detect"], 0)
 
     def test_utf16_description_file_checked_as_the_ansi_one(self):
         code, product = new_code(), new_code()

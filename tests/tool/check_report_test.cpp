@@ -38,12 +38,12 @@ std::string Report(const CheckFindings& findings) {
 }
 struct Answer {
   int exitCode;
-  std::string output, error, warning;
+  std::string output, error;
 };
 Answer DetectOf(const CheckFindings& findings) {
   const DetectAnswer answer = DetectAnswerOf(findings);
   return {answer.exitCode, testing_support::Utf8(answer.output),
-          testing_support::Utf8(answer.error), testing_support::Utf8(answer.warning)};
+          testing_support::Utf8(answer.error)};
 }
 
 class CheckReportTest : public testing_support::WorkDirectoryTest {
@@ -219,13 +219,11 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
     EXPECT_NE(report.find("\r\nDecision: " + std::string(decision) + c.note + ".\r\n"),
               std::string::npos)
         << report;
-    // --detect answers as the program decides, with the reason on standard error.
+    // --detect answers as the program decides, and says nothing more: the note is check's.
     const Answer answer = DetectOf(findings);
     EXPECT_EQ(answer.exitCode, 0);
     EXPECT_EQ(answer.output.empty(), findings.result == NoneOrOlder) << answer.output;
-    EXPECT_EQ(answer.warning, *c.note == '\0' ? std::string()
-                                             : "warning: C:\\pkg\\Quillmore.xml: " +
-                                                   std::string(c.note + 2) + ".");
+    EXPECT_EQ(answer.error, "");
   }
   // Behind a newer product decided by its numbers, an older one by its fields changes nothing.
   testing_support::ResetPlatform();
@@ -250,7 +248,7 @@ TEST_F(CheckReportTest, UpgradeCodeUnpackedOrEmpty) {
   const Answer answer = DetectOf(unpacked);
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_EQ(answer.output, "");
-  EXPECT_EQ(answer.warning, "warning: C:\\pkg\\Quillmore.xml: " + problem);
+  EXPECT_EQ(answer.error, "");
   // A packed code whose digits pack to no key is only missing.
   EXPECT_EQ(Find("A2C3E1B67D4950F4A812C3D5E7F9B042").packedFormWithKey, "");
 

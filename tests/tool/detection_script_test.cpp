@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool/detection_script.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST(DetectionScriptText, FilledInAsciiCrLfAndWellUnderConfigurationManagersLimit) {
+  const std::string script =
+      DetectionScriptText("1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0", "2.1.0.7");
+  EXPECT_NE(script.find("{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}"), std::string::npos);
+  EXPECT_NE(script.find("$UpgradeCode = '1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0'\r\n"),
+            std::string::npos);
+  EXPECT_NE(script.find("$RequestedVersion = '2.1.0.7'\r\n"), std::string::npos);
+  EXPECT_NE(script.find(", written by QuillmoreTool "), std::string::npos);
+  for (const char* placeholder : {"@PACKED@", "@GUID@", "@VERSION@", "@TOOL@"})
+    EXPECT_EQ(script.find(placeholder), std::string::npos) << placeholder;
+  for (char c : script) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  EXPECT_EQ(Count(script, "\n"), Count(script, "\r\n"));
+  EXPECT_EQ(Count(script, "\r"), Count(script, "\r\n"));
+  EXPECT_EQ(Count(script, "\r\n#region registry\r\n"), 1u);
+  EXPECT_EQ(Count(script, "\r\n#endregion registry\r\n"), 1u);
+  EXPECT_LT(script.size(), 16u * 1024);
+}
+
+}  // namespace
