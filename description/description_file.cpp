@@ -136,7 +136,7 @@ TaggedPieces FindTaggedPieces(const std::wstring& path, const std::string& tag, 
   while (reader.ReadPiece(piece)) {
     const bool endsLine = piece.back() == '\n';
     // The piece is a C text: a zero byte ends it.
-    piece.resize(std::strlen(piece.c_str()));
+    piece.erase(std::strlen(piece.c_str()));
     if (piece.find(tag) != std::string::npos) {
       if (found.lines.empty()) found.first = piece;
       found.lines.push_back(lineNumber);
