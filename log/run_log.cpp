@@ -48,9 +48,9 @@ RunLog runLog;
 bool skipUnwritableLines = false;
 
 // Appends the value's decimal digits, led by zeros up to `leastDigits`.
-void AppendNumber(std::string& text, std::uint32_t value, int leastDigits) {
+std::string& AppendNumber(std::string& text, std::uint32_t value, int leastDigits) {
   const int digits = CountDecimalDigits(value);
-  text += FormatDecimal(value, digits < leastDigits ? leastDigits : digits);
+  return text += FormatDecimal(value, digits < leastDigits ? leastDigits : digits);
 }
 
 // Taken before a line is appended: on Windows one write to a file opened for appending lands
@@ -86,14 +86,11 @@ std::wstring ReplacementPathFor(const std::wstring& path, const SYSTEMTIME& now)
   std::string name = "Quillmore.";
   AppendNumber(name, now.wYear, 1);
   AppendNumber(name, now.wMonth, 2);
-  AppendNumber(name, now.wDay, 2);
-  name += '-';
+  AppendNumber(name, now.wDay, 2) += '-';
   AppendNumber(name, now.wHour, 2);
   AppendNumber(name, now.wMinute, 2);
-  AppendNumber(name, now.wSecond, 2);
-  name += '.';
-  AppendNumber(name, GetCurrentProcessId(), 1);
-  name += ".log";
+  AppendNumber(name, now.wSecond, 2) += '.';
+  AppendNumber(name, GetCurrentProcessId(), 1) += ".log";
   size_t nameStart = path.size();
   while (nameStart > 0 && path[nameStart - 1] != L'\\' && path[nameStart - 1] != L'/') --nameStart;
   std::wstring replacement = path.substr(0, nameStart);
@@ -165,19 +162,12 @@ void CloseRunLog() {
 
 std::string TimeStampOf(const SYSTEMTIME& time) {
   std::string stamp = "[";
-  AppendNumber(stamp, time.wDay, 2);
-  stamp += '.';
-  AppendNumber(stamp, time.wMonth, 2);
-  stamp += '.';
-  AppendNumber(stamp, time.wYear, 1);
-  stamp += " at ";
-  AppendNumber(stamp, time.wHour, 1);
-  stamp += ':';
-  AppendNumber(stamp, time.wMinute, 2);
-  stamp += ':';
-  AppendNumber(stamp, time.wSecond, 2);
-  stamp += "] ";
-  return stamp;
+  AppendNumber(stamp, time.wDay, 2) += '.';
+  AppendNumber(stamp, time.wMonth, 2) += '.';
+  AppendNumber(stamp, time.wYear, 1) += " at ";
+  AppendNumber(stamp, time.wHour, 1) += ':';
+  AppendNumber(stamp, time.wMinute, 2) += ':';
+  return AppendNumber(stamp, time.wSecond, 2) += "] ";
 }
 
 std::wstring LogLockNameOf(const LogFileIdentity& identity) {
