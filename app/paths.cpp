@@ -1,7 +1,6 @@
 #include "paths.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "../platform/file.h"
 #include "../platform/process.h"
@@ -22,25 +21,25 @@ std::wstring DirectoryOf(const std::wstring& path) {
 
 std::wstring OwnExecutablePath() {
   for (DWORD size = FirstPathBuffer;; size = std::min(size * 2, LongestModulePath)) {
-    std::vector<wchar_t> buffer(size, L'\0');
+    std::wstring buffer(size, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
     if (length == 0) return L"";
-    if (length < size) return std::wstring(buffer.data(), length);
+    if (length < size) return buffer.substr(0, length);
     // Cut short even at the platform's limit: a path this program cannot name.
     if (size == LongestModulePath) return L"";
   }
 }
 
 std::wstring FullPathOf(const std::wstring& path) {
-  std::vector<wchar_t> buffer(FirstPathBuffer, L'\0');
+  std::wstring buffer(FirstPathBuffer, L'\0');
   DWORD length = GetFullPathNameW(path.c_str(), FirstPathBuffer, buffer.data(), nullptr);
   // Too small: the answer is the size needed, the terminating zero included.
   if (length > buffer.size()) {
-    buffer.assign(length, L'\0');
+    buffer = std::wstring(length, L'\0');
     length = GetFullPathNameW(path.c_str(), length, buffer.data(), nullptr);
   }
   if (length == 0 || length >= buffer.size()) return L"";
-  return std::wstring(buffer.data(), length);
+  return buffer.substr(0, length);
 }
 
 std::wstring DescriptionFileBeside(const std::wstring& programPath) {

@@ -24,7 +24,7 @@ bool IsDottedVersion(const std::string& version) {
   return fieldHasDigit;
 }
 
-std::string TagOf(DescriptionRefusal refusal) {
+const char* TagOf(DescriptionRefusal refusal) {
   return refusal == UpgradeCodeOnSeveralLines ? "<UpgradeCode>" : "<DisplayVersion>";
 }
 
@@ -56,11 +56,14 @@ std::string RefusalLine(const DescriptionVerdict& verdict) {
       return "";
     case UpgradeCodeOnSeveralLines:
     case DisplayVersionOnSeveralLines:
-      line = "The xml-file holds " + TagOf(verdict.refusal) + " on more than one line.";
+      line.append("The xml-file holds ")
+          .append(TagOf(verdict.refusal))
+          .append(" on more than one line.");
       break;
     case UpgradeCodeIsGuid:
-      line = "UpgradeCode from xml-file is a GUID, not its packed form: write " +
-             verdict.packedForm + " instead.";
+      line.append("UpgradeCode from xml-file is a GUID, not its packed form: write ")
+          .append(verdict.packedForm)
+          .append(" instead.");
       break;
     case UpgradeCodeNotPacked:
       line = "UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits.";
@@ -69,5 +72,5 @@ std::string RefusalLine(const DescriptionVerdict& verdict) {
       line = "DisplayVersion from xml-file is not a version of one to four dotted numbers.";
       break;
   }
-  return line + " Application will be terminated with ExitCode 2.";
+  return line.append(" Application will be terminated with ExitCode 2.");
 }

@@ -37,8 +37,9 @@ struct TextReader {
   bool ended = false;
   int held = EOF;          // a byte read ahead behind a CR
   int heldUnit = -1;       // a UTF-16 unit read ahead behind a lone high surrogate
-  std::string converted;   // the ANSI bytes of the last UTF-16 character
-  size_t convertedAt = 0;
+  char converted[8];       // the ANSI bytes of the last UTF-16 character
+  int convertedLength = 0;
+  int convertedAt = 0;
 
   // The next UTF-16 unit, or -1 at the end of the file (an odd last byte included).
   int NextUnit() {
@@ -69,18 +70,20 @@ struct TextReader {
         heldUnit = next;
       }
     }
-    char bytes[8];
-    const int written = WideCharToMultiByte(CP_ACP, 0, character, length, bytes,
-                                            sizeof bytes, nullptr, nullptr);
+    convertedLength = WideCharToMultiByte(CP_ACP, 0, character, length, converted,
+                                          sizeof converted, nullptr, nullptr);
     // A character without an ANSI form reads as the code page's default character.
-    converted.assign(written > 0 ? bytes : "?", written > 0 ? static_cast<size_t>(written) : 1);
+    if (convertedLength <= 0) {
+      converted[0] = '?';
+      convertedLength = 1;
+    }
     convertedAt = 0;
     return true;
   }
 
   int NextByte() {
     if (encoding == Encoding::Ansi) return std::fgetc(file);
-    while (convertedAt == converted.size())
+    while (convertedAt == convertedLength)
       if (!ConvertNextCharacter()) return EOF;
     return static_cast<unsigned char>(converted[convertedAt++]);
   }
@@ -115,44 +118,44 @@ struct TextReader {
   }
 };
 
-// Calls `visit` with each piece that holds `tag` and the file line it belongs to, counted
-// from 1, until `visit` returns false. Ends the process with exit code 1 when the file cannot
-// be opened.
-template <typename Visit>
-void VisitTaggedPieces(const std::wstring& path, const std::string& tag, Visit visit) {
+// The pieces that hold a tag: the first of them, and the file line of each, counted from 1.
+struct TaggedPieces {
+  std::string first;
+  std::vector<unsigned long> lines;
+};
+
+// Reads the pieces up to the first that holds `tag`, or all of them. Ends the process with
+// exit code 1 when the file cannot be opened.
+TaggedPieces FindTaggedPieces(const std::wstring& path, const std::string& tag, bool firstOnly) {
   std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) std::exit(1);
   TextReader reader(file, EncodingOf(file));
+  TaggedPieces found;
   std::string piece;
   unsigned long lineNumber = 1;
   while (reader.ReadPiece(piece)) {
     const bool endsLine = piece.back() == '\n';
     // The piece is a C text: a zero byte ends it.
-    piece.resize(std::strlen(piece.c_str()));
-    if (piece.find(tag) != std::string::npos && !visit(piece, lineNumber)) break;
+    piece.erase(std::strlen(piece.c_str()));
+    if (piece.find(tag) != std::string::npos) {
+      if (found.lines.empty()) found.first = piece;
+      found.lines.push_back(lineNumber);
+      if (firstOnly) break;
+    }
     if (endsLine) ++lineNumber;
   }
   std::fclose(file);
+  return found;
 }
 
 }  // namespace
 
 std::string ReadTaggedLine(const std::wstring& path, const std::string& tag) {
-  std::string found;
-  VisitTaggedPieces(path, tag, [&found](const std::string& piece, unsigned long) {
-    found = piece;
-    return false;
-  });
-  return found;
+  return FindTaggedPieces(path, tag, true).first;
 }
 
 std::vector<unsigned long> LinesHoldingTag(const std::wstring& path, const std::string& tag) {
-  std::vector<unsigned long> lines;
-  VisitTaggedPieces(path, tag, [&lines](const std::string&, unsigned long lineNumber) {
-    lines.push_back(lineNumber);
-    return true;
-  });
-  return lines;
+  return FindTaggedPieces(path, tag, false).lines;
 }
 
 std::string ExtractTagValue(const std::string& line) {

@@ -1,9 +1,7 @@
 #include "version_compare.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -29,27 +27,29 @@ std::int32_t ComponentValue(std::string_view component) {
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::vector<std::string_view> ComponentsOf(std::string_view version) {
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  // A "." in the first position belongs to the first component.
-  for (size_t at = 1; at < version.size(); ++at) {
-    if (version[at] == '.') {
-      components.push_back(version.substr(start, at - start));
-      start = at + 1;
-    }
-  }
-  components.push_back(version.substr(start < version.size() ? start : version.size()));
-  return components;
+// The component that begins at `at`; moves `at` to where the next one begins, or to npos
+// after the last. A "." in the first position belongs to the first component.
+std::string_view NextComponent(std::string_view version, size_t& at) {
+  const size_t end = version.find('.', at == 0 ? 1 : at);
+  const std::string_view component =
+      version.substr(at, end == std::string_view::npos ? end : end - at);
+  at = end == std::string_view::npos ? end : end + 1;
+  return component;
+}
+
+size_t ComponentCount(std::string_view version) {
+  size_t count = 0;
+  for (size_t at = 0; at != std::string_view::npos; NextComponent(version, at)) ++count;
+  return count;
 }
 
 // The order of the components both versions have, the first that differs deciding.
-VersionOrder SharedComponentsOrder(const std::vector<std::string_view>& first,
-                                   const std::vector<std::string_view>& second) {
-  const size_t shared = std::min(first.size(), second.size());
-  for (size_t i = 0; i < shared; ++i) {
-    const std::int32_t firstValue = ComponentValue(first[i]);
-    const std::int32_t secondValue = ComponentValue(second[i]);
+VersionOrder SharedComponentsOrder(std::string_view first, std::string_view second) {
+  size_t firstAt = 0;
+  size_t secondAt = 0;
+  while (firstAt != std::string_view::npos && secondAt != std::string_view::npos) {
+    const std::int32_t firstValue = ComponentValue(NextComponent(first, firstAt));
+    const std::int32_t secondValue = ComponentValue(NextComponent(second, secondAt));
     if (firstValue != secondValue) return firstValue < secondValue ? Older : Newer;
   }
   return Equal;
@@ -59,22 +59,20 @@ VersionOrder SharedComponentsOrder(const std::vector<std::string_view>& first,
 
 VersionOrder CompareVersions(const std::string& first, const std::string& second) {
   // Versions are C texts: whatever follows a zero byte is not part of them.
-  const auto firstComponents = ComponentsOf(first.c_str());
-  const auto secondComponents = ComponentsOf(second.c_str());
+  const std::string_view firstText = first.c_str();
+  const std::string_view secondText = second.c_str();
   // The numbers first: 3.0.0 is newer than 2.1.0.5. Only when the shared components are all
   // equal does the count decide: 1.2 is older than 1.2.0.
-  const VersionOrder shared = SharedComponentsOrder(firstComponents, secondComponents);
-  if (shared != Equal || firstComponents.size() == secondComponents.size()) return shared;
-  return firstComponents.size() < secondComponents.size() ? Older : Newer;
+  const VersionOrder shared = SharedComponentsOrder(firstText, secondText);
+  const size_t firstCount = ComponentCount(firstText);
+  const size_t secondCount = ComponentCount(secondText);
+  if (shared != Equal || firstCount == secondCount) return shared;
+  return firstCount < secondCount ? Older : Newer;
 }
 
-size_t VersionComponentCount(const std::string& version) {
-  return ComponentsOf(version.c_str()).size();
-}
+size_t VersionComponentCount(const std::string& version) { return ComponentCount(version.c_str()); }
 
 bool OrderedByComponentCount(const std::string& first, const std::string& second) {
-  const auto firstComponents = ComponentsOf(first.c_str());
-  const auto secondComponents = ComponentsOf(second.c_str());
-  return firstComponents.size() != secondComponents.size() &&
-         SharedComponentsOrder(firstComponents, secondComponents) == Equal;
+  return ComponentCount(first.c_str()) != ComponentCount(second.c_str()) &&
+         SharedComponentsOrder(first.c_str(), second.c_str()) == Equal;
 }

@@ -1,7 +1,6 @@
 #include "installer_process.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "../log/run_log.h"
 #include "../platform/installer.h"
@@ -21,15 +20,16 @@ constexpr DWORD PollingInterval = 100;
 bool SystemInstallerPath(std::wstring& path) {
   const UINT needed = GetSystemDirectoryW(nullptr, 0);
   if (needed == 0) return false;
-  std::vector<wchar_t> directory(needed + 1, L'\0');
+  std::wstring directory(needed + 1, L'\0');
   const UINT length = GetSystemDirectoryW(directory.data(), static_cast<UINT>(directory.size()));
   if (length == 0 || length >= directory.size()) return false;
-  path = std::wstring(directory.data(), length) + L"\\" + InstallerProgramName;
+  path.assign(directory, 0, length).append(L"\\").append(InstallerProgramName);
   return true;
 }
 
 void LogFailure(const char* what, DWORD error) {
-  WriteLogLine(LogFilePath, std::string(what) + ", error: " + DecimalText(error));
+  std::string line = what;
+  WriteLogLine(LogFilePath, line.append(", error: ").append(DecimalText(error)));
 }
 
 }  // namespace
@@ -42,9 +42,8 @@ DWORD RunInstaller(const std::wstring& commandLine) {
   PROCESS_INFORMATION processInformation{};
 
   // CreateProcessW may write into the command line, so it gets a copy of its own.
-  std::vector<wchar_t> writableCommandLine(
-      std::max(commandLine.size(), MinimumCommandLineBuffer) + 1, L'\0');
-  std::copy(commandLine.begin(), commandLine.end(), writableCommandLine.begin());
+  std::wstring writableCommandLine(std::max(commandLine.size(), MinimumCommandLineBuffer), L'\0');
+  commandLine.copy(writableCommandLine.data(), commandLine.size());
 
   std::wstring program;
   if (!SystemInstallerPath(program)) {

@@ -11,6 +11,6 @@ std::string AnsiTextOf(const std::wstring& text) {
   std::string converted(static_cast<size_t>(needed), '\0');
   const int written = WideCharToMultiByte(CP_ACP, 0, text.data(), length, converted.data(),
                                           needed, nullptr, nullptr);
-  converted.resize(written > 0 ? static_cast<size_t>(written) : 0);
+  converted.erase(written > 0 ? static_cast<size_t>(written) : 0);
   return converted;
 }

@@ -1,6 +1,7 @@
 #include "log_file.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "../platform/bitness.h"
 #include "../platform/process.h"
@@ -36,7 +37,7 @@ std::wstring UserSidOf(HANDLE token) {
 }
 
 // Adds why a file is refused to `refusal`; false, for the check to return.
-bool Refuse(std::string& refusal, const char* text, const std::string& detail = std::string(),
+bool Refuse(std::string& refusal, const char* text, std::string_view detail = {},
             const char* end = "") {
   refusal.append(text).append(detail).append(end);
   return false;

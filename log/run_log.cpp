@@ -47,9 +47,10 @@ struct RunLog {
 RunLog runLog;
 bool skipUnwritableLines = false;
 
-std::string TwoDigits(WORD value) {
+// Appends the value's decimal digits, led by zeros up to `leastDigits`.
+std::string& AppendNumber(std::string& text, std::uint32_t value, int leastDigits) {
   const int digits = CountDecimalDigits(value);
-  return FormatDecimal(value, digits < 2 ? 2 : digits);
+  return text += FormatDecimal(value, digits < leastDigits ? leastDigits : digits);
 }
 
 // Taken before a line is appended: on Windows one write to a file opened for appending lands
@@ -80,25 +81,20 @@ HANDLE TakeLogLock(RunLog& log, const std::wstring& path, HANDLE file) {
   return nullptr;
 }
 
-void AppendDigits(std::wstring& text, const std::string& digits) {
-  for (char digit : digits) text += static_cast<wchar_t>(digit);
-}
-
 // A file of the run's own beside a log it may not use: "Quillmore.20150305-090704.1234.log".
 std::wstring ReplacementPathFor(const std::wstring& path, const SYSTEMTIME& now) {
+  std::string name = "Quillmore.";
+  AppendNumber(name, now.wYear, 1);
+  AppendNumber(name, now.wMonth, 2);
+  AppendNumber(name, now.wDay, 2) += '-';
+  AppendNumber(name, now.wHour, 2);
+  AppendNumber(name, now.wMinute, 2);
+  AppendNumber(name, now.wSecond, 2) += '.';
+  AppendNumber(name, GetCurrentProcessId(), 1) += ".log";
   size_t nameStart = path.size();
   while (nameStart > 0 && path[nameStart - 1] != L'\\' && path[nameStart - 1] != L'/') --nameStart;
   std::wstring replacement = path.substr(0, nameStart);
-  replacement += L"Quillmore.";
-  AppendDigits(replacement, DecimalText(now.wYear));
-  const WORD fields[] = {now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-  for (int field = 0; field < 5; ++field) {
-    if (field == 2) replacement += L'-';
-    AppendDigits(replacement, FormatDecimal(fields[field], 2));
-  }
-  replacement += L'.';
-  AppendDigits(replacement, DecimalText(GetCurrentProcessId()));
-  replacement += L".log";
+  for (char c : name) replacement += static_cast<wchar_t>(c);
   return replacement;
 }
 
@@ -165,9 +161,13 @@ void CloseRunLog() {
 }
 
 std::string TimeStampOf(const SYSTEMTIME& time) {
-  return "[" + TwoDigits(time.wDay) + "." + TwoDigits(time.wMonth) + "." +
-         DecimalText(time.wYear) + " at " + DecimalText(time.wHour) + ":" +
-         TwoDigits(time.wMinute) + ":" + TwoDigits(time.wSecond) + "] ";
+  std::string stamp = "[";
+  AppendNumber(stamp, time.wDay, 2) += '.';
+  AppendNumber(stamp, time.wMonth, 2) += '.';
+  AppendNumber(stamp, time.wYear, 1) += " at ";
+  AppendNumber(stamp, time.wHour, 1) += ':';
+  AppendNumber(stamp, time.wMinute, 2) += ':';
+  return AppendNumber(stamp, time.wSecond, 2) += "] ";
 }
 
 std::wstring LogLockNameOf(const LogFileIdentity& identity) {
@@ -183,14 +183,13 @@ std::wstring LogLockNameOf(const LogFileIdentity& identity) {
 void WriteLogLine(const std::wstring& path, const std::string& message) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  const std::string line = TimeStampOf(now) + message + "\n";
   // Line ends are written as CR LF by the program itself, so every build writes the same
   // bytes; the whole line goes in one write, so no other run's line can land inside it.
-  std::string record;
-  record.reserve(line.size() + 8);
-  for (char c : line) {
+  std::string record = TimeStampOf(now);
+  for (char c : message) {
     if (c == '\n') record += '\r';
     record += c;
   }
+  record += "\r\n";
   if (!AppendToLog(runLog, path, now, record) && !skipUnwritableLines) std::exit(1);
 }
