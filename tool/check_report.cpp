@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "../platform/installer.h"
+#include "../text/decimal.h"
 #include "description_text.h"
 #include "exit_codes.h"
 #include "file_problem.h"
@@ -94,7 +95,7 @@ std::wstring TableText(const std::vector<ProductRow>& rows, const std::string& r
 
 // The number of fields of a version, as shown.
 std::wstring FieldCount(const std::string& version) {
-  return WideOfAscii(std::to_string(VersionComponentCount(version)));
+  return WideOfAscii(DecimalText(VersionComponentCount(version)));
 }
 
 std::wstring DecisionText(DetectionResult result) {
@@ -108,11 +109,11 @@ std::wstring DecisionText(DetectionResult result) {
 std::wstring LinesText(std::vector<unsigned long> lines) {
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   if (lines.size() == 1)
-    return L"more than once in line " + WideOfAscii(std::to_string(lines[0])) +
+    return L"more than once in line " + WideOfAscii(DecimalText(lines[0])) +
            L", which is read in pieces of 255 bytes";
-  std::wstring text = L"on lines " + WideOfAscii(std::to_string(lines[0]));
+  std::wstring text = L"on lines " + WideOfAscii(DecimalText(lines[0]));
   for (size_t at = 1; at < lines.size(); ++at)
-    text += (at + 1 == lines.size() ? L" and " : L", ") + WideOfAscii(std::to_string(lines[at]));
+    text += (at + 1 == lines.size() ? L" and " : L", ") + WideOfAscii(DecimalText(lines[at]));
   return text;
 }
 
