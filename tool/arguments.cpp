@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include "../text/decimal.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
 std::string NonAsciiProblem(const std::wstring& text) {
   for (size_t at = 0; at < text.size(); ++at)
     if (static_cast<unsigned long>(text[at]) >= 0x80)
-      return "it has a character outside ASCII at character " + std::to_string(at + 1);
+      return "it has a character outside ASCII at character " + DecimalText(at + 1);
   return "";
 }
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "../platform/installer.h"
+#include "../text/decimal.h"
 #include "description_text.h"
 #include "exit_codes.h"
 #include "file_problem.h"
@@ -30,38 +31,6 @@ std::wstring MissingVersionText(LONG error) {
   return L"DisplayVersion unreadable, " + WideOfAscii(ErrorText(error));
 }
 
-// A registry failure that leaves the walk's answer open; empty for the ones that are
-// answers themselves (a missing key or value).
-struct RegistryFailureText {
-  std::wstring operator()(const walk::UpgradeKeyMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND) return L"";
-    return L"HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) + L" could not be opened, " +
-           WideOfAscii(ErrorText(step.error));
-  }
-  std::wstring operator()(const walk::ProductKeyMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND) return L"";
-    return L"HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) + L" could not be opened, " +
-           WideOfAscii(ErrorText(step.error));
-  }
-  std::wstring operator()(const walk::VersionMissing& step) const {
-    if (step.error == ERROR_FILE_NOT_FOUND || step.error == ERROR_MORE_DATA) return L"";
-    return L"the DisplayVersion of HKEY_LOCAL_MACHINE\\" + ShownAnsiText(step.keyPath) +
-           L" could not be read, " + WideOfAscii(ErrorText(step.error));
-  }
-  std::wstring operator()(const walk::EnumerationFailed& step) const {
-    return L"the values of HKEY_CLASSES_ROOT\\" + ShownAnsiText(step.keyPath) +
-           L" could not be read, " + WideOfAscii(ErrorText(step.error));
-  }
-  template <typename Step>
-  std::wstring operator()(const Step&) const {
-    return L"";
-  }
-};
-
-std::wstring RegistryFailure(const WalkReport& report) {
-  return std::visit(RegistryFailureText{}, report);
-}
-
 // The row of the product a report is about, new for a product not seen before: every report
 // of a product names it, so the rows do not rest on the order of the reports.
 ProductRow& RowOf(std::vector<ProductRow>& rows, const std::string& code) {
@@ -76,25 +45,26 @@ std::wstring Padded(const std::wstring& text, size_t width) {
 }
 
 std::wstring TableText(const std::vector<ProductRow>& rows, const std::string& requestedVersion) {
-  std::vector<ProductRow> lines{
-      {"", L"Product code", L"Version", L"Against " + ShownAnsiText(requestedVersion)}};
-  lines.insert(lines.end(), rows.begin(), rows.end());
-  size_t productWidth = 0;
-  size_t versionWidth = 0;
-  for (const ProductRow& line : lines) {
-    productWidth = std::max(productWidth, ShownWidth(line.product));
-    versionWidth = std::max(versionWidth, ShownWidth(line.version));
+  const ProductRow heading{"", L"Product code", L"Version",
+                           L"Against " + ShownAnsiText(requestedVersion)};
+  size_t productWidth = ShownWidth(heading.product);
+  size_t versionWidth = ShownWidth(heading.version);
+  for (const ProductRow& row : rows) {
+    productWidth = std::max(productWidth, ShownWidth(row.product));
+    versionWidth = std::max(versionWidth, ShownWidth(row.version));
   }
   std::wstring text;
-  for (const ProductRow& line : lines)
+  for (size_t at = 0; at <= rows.size(); ++at) {
+    const ProductRow& line = at == 0 ? heading : rows[at - 1];
     text += L"  " + Padded(line.product, productWidth) + L"  " +
             Padded(line.version, versionWidth) + L"  " + line.order + LineEnd;
+  }
   return text;
 }
 
 // The number of fields of a version, as shown.
 std::wstring FieldCount(const std::string& version) {
-  return WideOfAscii(std::to_string(VersionComponentCount(version)));
+  return WideOfAscii(DecimalText(VersionComponentCount(version)));
 }
 
 std::wstring DecisionText(DetectionResult result) {
@@ -108,11 +78,11 @@ std::wstring DecisionText(DetectionResult result) {
 std::wstring LinesText(std::vector<unsigned long> lines) {
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   if (lines.size() == 1)
-    return L"more than once in line " + WideOfAscii(std::to_string(lines[0])) +
+    return L"more than once in line " + WideOfAscii(DecimalText(lines[0])) +
            L", which is read in pieces of 255 bytes";
-  std::wstring text = L"on lines " + WideOfAscii(std::to_string(lines[0]));
+  std::wstring text = L"on lines " + WideOfAscii(DecimalText(lines[0]));
   for (size_t at = 1; at < lines.size(); ++at)
-    text += (at + 1 == lines.size() ? L" and " : L", ") + WideOfAscii(std::to_string(lines[at]));
+    text += (at + 1 == lines.size() ? L" and " : L", ") + WideOfAscii(DecimalText(lines[at]));
   return text;
 }
 
@@ -164,51 +134,77 @@ std::wstring InstalledLine(const CheckFindings& findings, const std::string& cod
          LineEnd;
 }
 
-// Takes in one report of the walk, as it happens.
-void TakeReport(const WalkReport& report, void* context) {
-  auto& findings = *static_cast<CheckFindings*>(context);
-  const std::wstring failure = RegistryFailure(report);
-  if (findings.registryFailure.empty()) findings.registryFailure = failure;
-  if (std::holds_alternative<walk::UpgradeKeyMissing>(report)) {
-    findings.upgradeKeyFailure = failure;
-  } else if (std::holds_alternative<walk::UpgradeKeyOpened>(report)) {
-    findings.upgradeKeyOpened = true;
-  } else if (const auto* found = std::get_if<walk::ProductFound>(&report)) {
-    RowOf(findings.rows, found->productCode);
-  } else if (const auto* unopened = std::get_if<walk::ProductKeyMissing>(&report)) {
-    ProductRow& row = RowOf(findings.rows, unopened->productCode);
-    row.version = unopened->error == ERROR_FILE_NOT_FOUND
-                      ? L"not installed for the machine"
-                      : L"key unreadable, " + WideOfAscii(ErrorText(unopened->error));
+// Takes in the walk's reports, one at a time, as they happen.
+struct ReportTaker {
+  CheckFindings& findings;
+
+  // A registry failure that leaves the walk's answer open (a missing key or value is an answer
+  // itself); the first is the one --detect gives.
+  std::wstring Failure(const wchar_t* key, const std::string& keyPath, const wchar_t* failed,
+                       LONG error) {
+    const std::wstring text = key + ShownAnsiText(keyPath) + failed + WideOfAscii(ErrorText(error));
+    if (findings.registryFailure.empty()) findings.registryFailure = text;
+    return text;
+  }
+
+  void operator()(const walk::UpgradeKeyMissing& step) {
+    if (step.error != ERROR_FILE_NOT_FOUND)
+      findings.upgradeKeyFailure =
+          Failure(L"HKEY_CLASSES_ROOT\\", step.keyPath, L" could not be opened, ", step.error);
+  }
+  void operator()(const walk::UpgradeKeyOpened&) { findings.upgradeKeyOpened = true; }
+  void operator()(const walk::ProductFound& step) { RowOf(findings.rows, step.productCode); }
+  void operator()(const walk::ProductKeyMissing& step) {
+    ProductRow& row = RowOf(findings.rows, step.productCode);
+    if (step.error == ERROR_FILE_NOT_FOUND) {
+      row.version = L"not installed for the machine";
+    } else {
+      Failure(L"HKEY_LOCAL_MACHINE\\", step.keyPath, L" could not be opened, ", step.error);
+      row.version = L"key unreadable, " + WideOfAscii(ErrorText(step.error));
+    }
     row.order = L"not counted";
-  } else if (const auto* read = std::get_if<walk::VersionRead>(&report)) {
-    ProductRow& row = RowOf(findings.rows, read->productCode);
-    row.version = read->version.empty() ? L"(empty)" : ShownAnsiText(read->version);
-    row.order = OrderWord(read->order);
-    if (OrderedByComponentCount(read->version, findings.requestedVersion)) {
-      row.order += L", by " + FieldCount(read->version) + L" fields against " +
+  }
+  void operator()(const walk::ProductKeyOpened&) {}
+  void operator()(const walk::VersionRead& read) {
+    ProductRow& row = RowOf(findings.rows, read.productCode);
+    row.version = read.version.empty() ? L"(empty)" : ShownAnsiText(read.version);
+    row.order = OrderWord(read.order);
+    if (OrderedByComponentCount(read.version, findings.requestedVersion)) {
+      row.order += L", by " + FieldCount(read.version) + L" fields against " +
                    FieldCount(findings.requestedVersion) + L", the shared ones equal";
       std::string& byFieldCount =
-          read->order == Newer ? findings.newerByFieldCount : findings.olderByFieldCount;
-      if (byFieldCount.empty()) byFieldCount = read->version;
+          read.order == Newer ? findings.newerByFieldCount : findings.olderByFieldCount;
+      if (byFieldCount.empty()) byFieldCount = read.version;
     }
-    if (read->order == Newer)
-      findings.newerInstalled = InstalledLine(findings, read->productCode, row.version, Newer);
-    else if (read->order == Equal && findings.equalInstalled.empty())
-      findings.equalInstalled = InstalledLine(findings, read->productCode, row.version, Equal);
-  } else if (const auto* unread = std::get_if<walk::VersionMissing>(&report)) {
-    ProductRow& row = RowOf(findings.rows, unread->productCode);
-    row.version = MissingVersionText(unread->error);
-    row.order = OrderWord(unread->order);
-    if (unread->order == Newer)
-      findings.newerInstalled =
-          InstalledLine(findings, unread->productCode, L"(no version)", Newer);
-    else if (unread->order == Equal && findings.equalInstalled.empty())
-      findings.equalInstalled =
-          InstalledLine(findings, unread->productCode, L"(no version)", Equal);
-  } else if (std::holds_alternative<walk::EnumerationFailed>(report)) {
-    findings.enumerationFailure = failure;
+    Decides(read.productCode, row.version, read.order);
   }
+  void operator()(const walk::VersionMissing& unread) {
+    if (unread.error != ERROR_FILE_NOT_FOUND && unread.error != ERROR_MORE_DATA)
+      Failure(L"the DisplayVersion of HKEY_LOCAL_MACHINE\\", unread.keyPath,
+              L" could not be read, ", unread.error);
+    ProductRow& row = RowOf(findings.rows, unread.productCode);
+    row.version = MissingVersionText(unread.error);
+    row.order = OrderWord(unread.order);
+    Decides(unread.productCode, L"(no version)", unread.order);
+  }
+  void operator()(const walk::EnumerationFailed& step) {
+    findings.enumerationFailure =
+        Failure(L"the values of HKEY_CLASSES_ROOT\\", step.keyPath, L" could not be read, ",
+                step.error);
+  }
+  void operator()(const walk::Concluded&) {}
+
+  // --detect's line for the newer product that ends the walk, or the first of the same version.
+  void Decides(const std::string& code, const std::wstring& version, VersionOrder order) {
+    if (order == Newer)
+      findings.newerInstalled = InstalledLine(findings, code, version, Newer);
+    else if (order == Equal && findings.equalInstalled.empty())
+      findings.equalInstalled = InstalledLine(findings, code, version, Equal);
+  }
+};
+
+void TakeReport(const WalkReport& report, void* context) {
+  std::visit(ReportTaker{*static_cast<CheckFindings*>(context)}, report);
 }
 
 // The packed code under which the 32 digits, read as a GUID whose dashes were removed, have

@@ -36,28 +36,30 @@ int RunVersion(ToolOutput& out) {
   return ToolSucceeded;
 }
 
-int RunPack(const ToolArguments& arguments, ToolOutput& out) {
+namespace {
+
+// pack and unpack: the operand, ASCII and sound as `problemOf` finds it, converted.
+int RunConversion(const ToolArguments& arguments, ToolOutput& out, const wchar_t* operandKind,
+                  std::string (*problemOf)(const std::string&),
+                  std::string (*converted)(const std::string&)) {
   std::string problem = NonAsciiProblem(arguments.operand);
-  const std::string guid = AsciiOf(arguments.operand);
-  if (problem.empty()) problem = GuidProblem(guid);
+  const std::string operand = AsciiOf(arguments.operand);
+  if (problem.empty()) problem = problemOf(operand);
   if (!problem.empty()) {
-    out.errors += ErrorLine(arguments, L"'" + arguments.operand + L"' is no GUID: " +
-                                           WideOfAscii(problem) + L".");
+    out.errors += ErrorLine(arguments, L"'" + arguments.operand + L"' is no " + operandKind +
+                                           L": " + WideOfAscii(problem) + L".");
     return ToolFailed;
   }
-  out.output += WideOfAscii(PackGuid(guid) + "\r\n");
+  out.output += WideOfAscii(converted(operand) + "\r\n");
   return ToolSucceeded;
 }
 
+}  // namespace
+
+int RunPack(const ToolArguments& arguments, ToolOutput& out) {
+  return RunConversion(arguments, out, L"GUID", GuidProblem, PackGuid);
+}
+
 int RunUnpack(const ToolArguments& arguments, ToolOutput& out) {
-  std::string problem = NonAsciiProblem(arguments.operand);
-  const std::string packed = AsciiOf(arguments.operand);
-  if (problem.empty()) problem = PackedCodeProblem(packed);
-  if (!problem.empty()) {
-    out.errors += ErrorLine(arguments, L"'" + arguments.operand + L"' is no packed code: " +
-                                           WideOfAscii(problem) + L".");
-    return ToolFailed;
-  }
-  out.output += WideOfAscii(UnpackCode(packed) + "\r\n");
-  return ToolSucceeded;
+  return RunConversion(arguments, out, L"packed code", PackedCodeProblem, UnpackCode);
 }

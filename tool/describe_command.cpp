@@ -111,15 +111,5 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
   if (!fieldCount.empty())
     out.errors += ErrorLine(arguments, L"warning: " + package + L": with the products installed "
                                        L"on this machine, " + fieldCount + L".");
-  const std::string text = DescriptionFileText(packed, version);
-  if (arguments.outputFile.empty()) {
-    out.output += WideOfAscii(text);
-    return ToolSucceeded;
-  }
-  problem = WideOfAscii(WriteOutputFile(arguments.outputFile, text, arguments.force));
-  if (!problem.empty()) {
-    out.errors += ErrorLine(arguments, output + L": " + problem + L".");
-    return ToolFailed;
-  }
-  return ToolSucceeded;
+  return WriteCommandText(arguments, DescriptionFileText(packed, version), out);
 }

@@ -1,5 +1,6 @@
 #include "description_text.h"
 
+#include "../text/decimal.h"
 #include "guid.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::string VersionProblem(const std::string& version) {
   size_t fields = 1;
   unsigned long long field = 0;
   for (size_t at = 0; at <= version.size(); ++at) {
-    const std::string where = " at character " + std::to_string(at + 1);
+    const std::string where = " at character " + DecimalText(at + 1);
     if (at == version.size() || version[at] == '.') {
       if (at == fieldStart)
         return at == version.size() ? "it ends with a dot" : "it has a dot" + where +
@@ -32,11 +33,11 @@ std::string VersionProblem(const std::string& version) {
              ", where only digits and dots belong (like 2.1.0)";
     field = field * 10 + static_cast<unsigned>(version[at] - '0');
     if (field > LargestField)
-      return "its field from character " + std::to_string(fieldStart + 1) +
+      return "its field from character " + DecimalText(fieldStart + 1) +
              " is larger than 2147483647, so it would not be compared as a number";
   }
   if (fields > MostFields)
-    return "it has " + std::to_string(fields) + " fields, where Quillmore.exe takes one to four";
+    return "it has " + DecimalText(fields) + " fields, where Quillmore.exe takes one to four";
   return "";
 }
 

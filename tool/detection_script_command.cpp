@@ -5,7 +5,6 @@
 #include "detection_script.h"
 #include "exit_codes.h"
 #include "output_file.h"
-#include "shown_text.h"
 
 int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out) {
   DescriptionValues values;
@@ -24,15 +23,6 @@ int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out) {
     out.errors += ErrorLine(arguments, values.path + L": " + refused.problems.front());
     return DescriptionFileFaulty;
   }
-  const std::string script = DetectionScriptText(values.upgradeCode, values.requestedVersion);
-  if (output.empty()) {
-    out.output += WideOfAscii(script);
-    return ToolSucceeded;
-  }
-  const std::string problem = WriteOutputFile(output, script, arguments.force);
-  if (!problem.empty()) {
-    out.errors += ErrorLine(arguments, output + L": " + WideOfAscii(problem) + L".");
-    return ToolFailed;
-  }
-  return ToolSucceeded;
+  return WriteCommandText(arguments,
+                          DetectionScriptText(values.upgradeCode, values.requestedVersion), out);
 }

@@ -1,5 +1,7 @@
 #include "guid.h"
 
+#include "../text/decimal.h"
+
 namespace {
 
 constexpr size_t DigitCount = 32;
@@ -18,8 +20,6 @@ bool IsDashPosition(size_t at) {
     if (at == dash) return true;
   return false;
 }
-
-std::string Number(size_t value) { return std::to_string(value); }
 
 }  // namespace
 
@@ -41,10 +41,10 @@ std::string GuidProblem(const std::string& text) {
     return "it has no dashes (if it is a packed code, unpack it); a GUID is written like " +
            std::string(Example);
   if (inner.size() != GuidLength)
-    return "it has " + Number(inner.size()) + " characters" +
+    return "it has " + DecimalText(inner.size()) + " characters" +
            (opening ? " between the braces" : "") + " where a GUID has 36, like " + Example;
   for (size_t at = 0; at < inner.size(); ++at) {
-    const std::string where = " at character " + Number(at + offset + 1);
+    const std::string where = " at character " + DecimalText(at + offset + 1);
     if (IsDashPosition(at)) {
       if (inner[at] != '-') return "it has " + Shown(inner[at]) + where + " where a dash belongs";
     } else if (!IsHexDigit(inner[at])) {
@@ -60,9 +60,9 @@ std::string PackedCodeProblem(const std::string& text) {
     return "it is a GUID, not a packed code (its packed form is " + PackGuid(text) + ")";
   for (size_t at = 0; at < text.size(); ++at)
     if (!IsHexDigit(text[at]))
-      return "it has " + Shown(text[at]) + " at character " + Number(at + 1) +
+      return "it has " + Shown(text[at]) + " at character " + DecimalText(at + 1) +
              ", which is no hexadecimal digit";
   if (text.size() != DigitCount)
-    return "it has " + Number(text.size()) + " hexadecimal digits where a packed code has 32";
+    return "it has " + DecimalText(text.size()) + " hexadecimal digits where a packed code has 32";
   return "";
 }

@@ -2,7 +2,9 @@
 
 #include "../platform/file.h"
 #include "../text/decimal.h"
+#include "exit_codes.h"
 #include "file_problem.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -23,12 +25,6 @@ DWORD WriteNewFile(const std::wstring& path, const std::string& text) {
   return error;
 }
 
-// The C runtime's wide formatting (std::to_wstring) would add a third to the tool's size.
-std::wstring WideDecimal(DWORD value) {
-  const std::string digits = DecimalText(value);
-  return std::wstring(digits.begin(), digits.end());
-}
-
 std::string WriteProblem(DWORD error) {
   if (error == ERROR_FILE_EXISTS) return "it exists; add --force to write over it";
   return "it cannot be written, " + ErrorText(error);
@@ -47,11 +43,11 @@ std::string WriteOutputFile(const std::wstring& path, const std::string& text, b
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
     return "it is read-only; clear that first or write another file";
-  const std::wstring stem = path + L"." + WideDecimal(GetCurrentProcessId()) + L".";
+  const std::wstring stem = path + L"." + WideOfAscii(DecimalText(GetCurrentProcessId())) + L".";
   std::wstring replacement;
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; error == ERROR_FILE_EXISTS && attempt < 100; ++attempt) {
-    replacement = stem + WideDecimal(attempt) + L".partial";
+    replacement = stem + WideOfAscii(DecimalText(attempt)) + L".partial";
     error = WriteNewFile(replacement, text);
   }
   if (error != 0) return "the new file beside it could not be written, " + ErrorText(error);
@@ -61,6 +57,17 @@ std::string WriteOutputFile(const std::wstring& path, const std::string& text, b
   error = GetLastError();
   DeleteFileW(replacement.c_str());
   return "it cannot be replaced, " + ErrorText(error);
+}
+
+int WriteCommandText(const ToolArguments& arguments, const std::string& text, ToolOutput& out) {
+  if (arguments.outputFile.empty()) {
+    out.output += WideOfAscii(text);
+    return ToolSucceeded;
+  }
+  const std::string problem = WriteOutputFile(arguments.outputFile, text, arguments.force);
+  if (problem.empty()) return ToolSucceeded;
+  out.errors += ErrorLine(arguments, arguments.outputFile + L": " + WideOfAscii(problem) + L".");
+  return ToolFailed;
 }
 
 bool SameFile(const std::wstring& first, const std::wstring& second) {
