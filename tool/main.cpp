@@ -8,6 +8,7 @@
 #include "../platform/streams.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -68,6 +69,6 @@ int wmain(int argc, wchar_t** argv) {
   const bool outputWritten = WriteAll(stdout, STD_OUTPUT_HANDLE, out.output);
   WriteAll(stderr, STD_ERROR_HANDLE,
            outputWritten ? out.errors
-                         : out.errors + L"standard output could not be written whole.\r\n");
+                         : out.errors + WideOfAscii("standard output could not be written whole.\r\n"));
   return exitCode == ToolSucceeded && !outputWritten ? ToolFailed : exitCode;
 }
