@@ -11,6 +11,7 @@ std::wstring ShownAnsiText(const std::string& text);
 
 // An ASCII text of the tool's own (a message, a number, a GUID) as the tool shows it.
 std::wstring WideOfAscii(const std::string& text);
+std::wstring WideOfAscii(const char* text);
 
 // The characters of a shown text: its UTF-16 units but the second of a surrogate pair.
 size_t ShownWidth(const std::wstring& text);
