@@ -268,7 +268,8 @@ std::wstring CheckReportText(const CheckFindings& findings) {
   std::wstring text = L"Description file:  " + findings.descriptionFile + LineEnd;
   // The values and what the tool says of them are ANSI texts, shown once they are composed.
   std::string values = "Upgrade code:      " + findings.upgradeCode;
-  if (IsPackedCode(findings.upgradeCode)) values += " (packed), " + UnpackCode(findings.upgradeCode);
+  if (IsPackedCode(findings.upgradeCode))
+    values += " (packed), " + UnpackCode(findings.upgradeCode);
   values += "\r\nRequested version: " + findings.requestedVersion + "\r\n";
   text += ShownAnsiText(values);
   for (const std::wstring& problem : findings.problems) text += L"Problem: " + problem + LineEnd;
@@ -310,7 +311,8 @@ std::wstring CheckReportText(const CheckFindings& findings) {
 DetectAnswer DetectAnswerOf(const CheckFindings& findings) {
   if (!findings.problems.empty())
     return {ToolFailed, L"",
-            WideOfAscii("cannot decide: ") + findings.descriptionFile + L": " + findings.problems.front()};
+            WideOfAscii("cannot decide: ") + findings.descriptionFile + L": " +
+                findings.problems.front()};
   // Answered as Quillmore.exe decides, with nothing on standard error: a deployment system
   // may count anything there as "not installed". The notes stay with check.
   if (findings.result == NewerFound) return {ToolSucceeded, findings.newerInstalled, L""};

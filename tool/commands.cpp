@@ -22,9 +22,9 @@ int RunHelp(const ToolArguments& arguments, ToolOutput& out) {
     out.errors += ErrorLine(arguments, arguments.usageError) + WideOfAscii(ToolHelpText());
   else if (arguments.commandName.empty())
     // One line: a mistyped command needs no page of help in front of the next prompt.
-    out.errors += ErrorLine(arguments,
-                            arguments.usageError +
-                                           WideOfAscii("; QuillmoreTool.exe help lists the commands."));
+    out.errors += ErrorLine(
+        arguments,
+        arguments.usageError + WideOfAscii("; QuillmoreTool.exe help lists the commands."));
   else
     out.errors += ErrorLine(arguments, arguments.usageError) +
                   WideOfAscii(CommandUsage(arguments.commandName) +

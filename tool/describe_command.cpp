@@ -74,14 +74,16 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
   const std::wstring& package = arguments.operand;
   const std::wstring& output = arguments.outputFile;
   if (!arguments.outputFile.empty() && SameFile(arguments.operand, arguments.outputFile)) {
-    out.errors += ErrorLine(arguments, output + WideOfAscii(": it is the package itself; name another file."));
+    out.errors += ErrorLine(arguments,
+                            output + WideOfAscii(": it is the package itself; name another file."));
     return ToolFailed;
   }
   // An output file in the way is named before the package is read, and refused again when
   // it is created.
   if (!arguments.outputFile.empty() && !arguments.force &&
       GetFileAttributesW(arguments.outputFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    out.errors += ErrorLine(arguments, output + WideOfAscii(": it exists; add --force to write over it."));
+    out.errors +=
+        ErrorLine(arguments, output + WideOfAscii(": it exists; add --force to write over it."));
     return ToolFailed;
   }
   std::wstring problem = WideOfAscii(PackageFileProblem(arguments.operand));

@@ -13,7 +13,8 @@ int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out) {
   const std::wstring& output = arguments.outputFile;
   if (!output.empty() && SameFile(values.path, output)) {
     out.errors +=
-        ErrorLine(arguments, output + WideOfAscii(": it is the description file itself; name another file."));
+        ErrorLine(arguments, output + WideOfAscii(": it is the description file itself; name "
+                                                  "another file."));
     return ToolFailed;
   }
   // A file that Quillmore.exe refuses has no decision to put in a script; check's reason,
