@@ -284,8 +284,7 @@ std::wstring CheckReportText(const CheckFindings& findings) {
                       "started.\r\n");
 
   text += ShownAnsiText(std::string("Installed products, from HKEY_CLASSES_ROOT\\") +
-                        UpgradeCodesKeyPrefix +
-                        findings.upgradeCode + ":\r\n");
+                        UpgradeCodesKeyPrefix + findings.upgradeCode + ":\r\n");
   if (!findings.upgradeKeyOpened) {
     text += L"  none: " +
             (findings.upgradeKeyFailure.empty() ? WideOfAscii("the key does not exist")
