@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include "../text/decimal.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ bool IsHelpOption(const std::wstring& argument) {
 
 bool IsOption(const std::wstring& argument) { return argument.size() > 1 && argument[0] == L'-'; }
 
-std::wstring Quoted(const std::wstring& argument) { return L"'" + argument + L"'"; }
+// A message that ends with the argument, quoted.
+std::wstring Quoted(const char* message, const std::wstring& argument) {
+  return WideOfAscii(message) + L"'" + argument + L"'";
+}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -45,9 +49,9 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
                         parsed.command == ToolCommand::DetectionScript;
     if (writes && argument == L"-o") {
       if (outputGiven)
-        parsed.usageError = L"-o is given twice";
+        parsed.usageError = WideOfAscii("-o is given twice");
       else if (at + 1 == arguments.size())
-        parsed.usageError = L"-o needs the file to write";
+        parsed.usageError = WideOfAscii("-o needs the file to write");
       else
         parsed.outputFile = arguments[++at];
       outputGiven = true;
@@ -56,7 +60,7 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
     } else if (parsed.command == ToolCommand::Check && argument == L"--detect") {
       parsed.detect = true;
     } else if (IsOption(argument)) {
-      parsed.usageError = L"unknown option " + Quoted(argument);
+      parsed.usageError = Quoted("unknown option ", argument);
     } else {
       operands.push_back(argument);
     }
@@ -66,13 +70,15 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
   const bool operandOptional =
       parsed.command == ToolCommand::Check || parsed.command == ToolCommand::DetectionScript;
   if (operands.size() > 1)
-    parsed.usageError = L"one argument too many: " + Quoted(operands[1]);
+    parsed.usageError = Quoted("one argument too many: ", operands[1]);
   else if (operands.empty() && !operandOptional)
-    parsed.usageError = parsed.command == ToolCommand::Describe ? L"the package is missing"
-                        : parsed.command == ToolCommand::Pack   ? L"the GUID is missing"
-                                                                : L"the packed code is missing";
+    parsed.usageError = WideOfAscii(parsed.command == ToolCommand::Describe
+                                        ? "the package is missing"
+                                    : parsed.command == ToolCommand::Pack
+                                        ? "the GUID is missing"
+                                        : "the packed code is missing");
   else if (parsed.force && parsed.outputFile.empty())
-    parsed.usageError = L"--force is only for -o FILE";
+    parsed.usageError = WideOfAscii("--force is only for -o FILE");
   else if (!operands.empty())
     parsed.operand = operands[0];
 }
@@ -87,16 +93,16 @@ ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
   }
   if (arguments[0] == L"--version") {
     parsed.command = ToolCommand::Version;
-    if (arguments.size() > 1) parsed.usageError = L"one argument too many: " + Quoted(arguments[1]);
+    if (arguments.size() > 1) parsed.usageError = Quoted("one argument too many: ", arguments[1]);
     return parsed;
   }
   if (IsHelpOption(arguments[0])) {
-    if (arguments.size() > 1) parsed.usageError = L"one argument too many: " + Quoted(arguments[1]);
+    if (arguments.size() > 1) parsed.usageError = Quoted("one argument too many: ", arguments[1]);
     return parsed;
   }
   const CommandName* command = Find(arguments[0]);
   if (command == nullptr) {
-    parsed.usageError = L"unknown command " + Quoted(arguments[0]);
+    parsed.usageError = Quoted("unknown command ", arguments[0]);
     return parsed;
   }
   parsed.commandName = command->name;
@@ -114,11 +120,11 @@ ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
   }
   parsed.commandName.clear();
   if (arguments.size() > 2) {
-    parsed.usageError = L"one argument too many: " + Quoted(arguments[2]);
+    parsed.usageError = Quoted("one argument too many: ", arguments[2]);
   } else if (arguments.size() == 2) {
     const CommandName* topic = Find(arguments[1]);
     if (topic == nullptr)
-      parsed.usageError = L"unknown command " + Quoted(arguments[1]);
+      parsed.usageError = Quoted("unknown command ", arguments[1]);
     else
       parsed.commandName = topic->name;
   }

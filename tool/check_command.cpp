@@ -45,7 +45,7 @@ bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& p
   }
   const std::string reason = UnreadableReason(values.path);
   if (!reason.empty()) {
-    out.errors += ErrorLine(arguments, prefix + values.path + L": " + WideOfAscii(reason) + L".");
+    out.errors += ErrorLine(arguments, prefix + values.path + WideOfAscii(": " + reason + "."));
     return false;
   }
   values.upgradeCode = ExtractTagValue(ReadTaggedLine(values.path, "<UpgradeCode>"));

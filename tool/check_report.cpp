@@ -20,15 +20,15 @@ std::wstring ProductShown(const std::string& code) {
   return IsPackedCode(code) ? WideOfAscii(UnpackCode(code)) : ShownAnsiText(code);
 }
 
-std::wstring OrderWord(VersionOrder order) {
-  if (order == Newer) return L"newer";
-  return order == Equal ? L"the same" : L"older";
+std::string OrderWord(VersionOrder order) {
+  if (order == Newer) return "newer";
+  return order == Equal ? "the same" : "older";
 }
 
-std::wstring MissingVersionText(LONG error) {
-  if (error == ERROR_FILE_NOT_FOUND) return L"no DisplayVersion";
-  if (error == ERROR_MORE_DATA) return L"DisplayVersion longer than 2000 bytes";
-  return L"DisplayVersion unreadable, " + WideOfAscii(ErrorText(error));
+std::string MissingVersionText(LONG error) {
+  if (error == ERROR_FILE_NOT_FOUND) return "no DisplayVersion";
+  if (error == ERROR_MORE_DATA) return "DisplayVersion longer than 2000 bytes";
+  return "DisplayVersion unreadable, " + ErrorText(error);
 }
 
 // The row of the product a report is about, new for a product not seen before: every report
@@ -45,8 +45,8 @@ std::wstring Padded(const std::wstring& text, size_t width) {
 }
 
 std::wstring TableText(const std::vector<ProductRow>& rows, const std::string& requestedVersion) {
-  const ProductRow heading{"", L"Product code", L"Version",
-                           L"Against " + ShownAnsiText(requestedVersion)};
+  const ProductRow heading{"", WideOfAscii("Product code"), WideOfAscii("Version"),
+                           ShownAnsiText("Against " + requestedVersion)};
   size_t productWidth = ShownWidth(heading.product);
   size_t versionWidth = ShownWidth(heading.version);
   for (const ProductRow& row : rows) {
@@ -63,74 +63,75 @@ std::wstring TableText(const std::vector<ProductRow>& rows, const std::string& r
 }
 
 // The number of fields of a version, as shown.
-std::wstring FieldCount(const std::string& version) {
-  return WideOfAscii(DecimalText(VersionComponentCount(version)));
+std::string FieldCount(const std::string& version) {
+  return DecimalText(VersionComponentCount(version));
 }
 
-std::wstring DecisionText(DetectionResult result) {
-  if (result == NewerFound) return L"skip, a newer version is installed";
+std::string DecisionText(DetectionResult result) {
+  if (result == NewerFound) return "skip, a newer version is installed";
   if (result == RequestedFound)
-    return L"install, with a cancel (1602) counted as success: the requested version is installed";
-  return L"install";
+    return "install, with a cancel (1602) counted as success: the requested version is installed";
+  return "install";
 }
 
 // The lines of the file named in a refusal for a repeated tag.
-std::wstring LinesText(std::vector<unsigned long> lines) {
+std::string LinesText(std::vector<unsigned long> lines) {
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   if (lines.size() == 1)
-    return L"more than once in line " + WideOfAscii(DecimalText(lines[0])) +
-           L", which is read in pieces of 255 bytes";
-  std::wstring text = L"on lines " + WideOfAscii(DecimalText(lines[0]));
+    return "more than once in line " + DecimalText(lines[0]) +
+           ", which is read in pieces of 255 bytes";
+  std::string text = "on lines " + DecimalText(lines[0]);
   for (size_t at = 1; at < lines.size(); ++at)
-    text += (at + 1 == lines.size() ? L" and " : L", ") + WideOfAscii(DecimalText(lines[at]));
+    text += (at + 1 == lines.size() ? " and " : ", ") + DecimalText(lines[at]);
   return text;
 }
 
-// Why Quillmore.exe refuses the file, as a sentence; empty when it does not.
-std::wstring RefusalProblem(const CheckFindings& findings) {
+// Why Quillmore.exe refuses the file, as a sentence in the ANSI code page (it may hold the
+// upgrade code); empty when it does not.
+std::string RefusalProblem(const CheckFindings& findings) {
   const DescriptionVerdict& verdict = findings.verdict;
-  const std::wstring refused = L"Quillmore.exe refuses the file (exit code 2)";
+  const std::string refused = "Quillmore.exe refuses the file (exit code 2)";
   switch (verdict.refusal) {
     case DescriptionUsable:
-      return L"";
+      return "";
     case UpgradeCodeOnSeveralLines:
     case DisplayVersionOnSeveralLines: {
-      const std::wstring tag =
-          verdict.refusal == UpgradeCodeOnSeveralLines ? L"<UpgradeCode>" : L"<DisplayVersion>";
-      return L"The description file holds " + tag + L" " + LinesText(verdict.lines) +
-             L"; only the first would be read, so " + refused + L". Keep the tag on one line, "
-             L"and out of comments.";
+      const char* tag =
+          verdict.refusal == UpgradeCodeOnSeveralLines ? "<UpgradeCode>" : "<DisplayVersion>";
+      return "The description file holds " + (tag + (" " + LinesText(verdict.lines))) +
+             "; only the first would be read, so " + refused + ". Keep the tag on one line, "
+             "and out of comments.";
     }
     case UpgradeCodeIsGuid:
-      return L"The upgrade code " + ShownAnsiText(findings.upgradeCode) +
-             L" is a GUID, not its packed form, so " + refused + L"; write " +
-             WideOfAscii(verdict.packedForm) + L" instead.";
+      return "The upgrade code " + findings.upgradeCode + " is a GUID, not its packed form, so " +
+             refused + "; write " + verdict.packedForm + " instead.";
     case UpgradeCodeNotPacked:
-      return L"The upgrade code is not a packed code of 32 hexadecimal digits (" +
-             WideOfAscii(PackedCodeProblem(findings.upgradeCode)) + L"), so " + refused + L".";
+      return "The upgrade code is not a packed code of 32 hexadecimal digits (" +
+             PackedCodeProblem(findings.upgradeCode) + "), so " + refused + ".";
     case VersionNotDotted:
-      return L"The requested version is not one to four dotted numbers (" +
-             WideOfAscii(VersionProblem(findings.requestedVersion)) + L"), so " + refused + L".";
+      return "The requested version is not one to four dotted numbers (" +
+             VersionProblem(findings.requestedVersion) + "), so " + refused + ".";
   }
-  return L"";
+  return "";
 }
 
 // What is wrong with the values, the refusal first; a version the program takes but does not
 // compare as written makes no refusal.
 std::vector<std::wstring> ProblemsOf(const CheckFindings& findings) {
-  if (findings.verdict.refusal != DescriptionUsable) return {RefusalProblem(findings)};
+  if (findings.verdict.refusal != DescriptionUsable)
+    return {ShownAnsiText(RefusalProblem(findings))};
   const std::string versionProblem = VersionProblem(findings.requestedVersion);
   if (versionProblem.empty()) return {};
-  return {L"The requested version is not dotted numbers (" + WideOfAscii(versionProblem) +
-          L"), so installed versions are ordered against something else."};
+  return {WideOfAscii("The requested version is not dotted numbers (" + versionProblem +
+                      "), so installed versions are ordered against something else.")};
 }
 
 // --detect's line for a product that decides.
 std::wstring InstalledLine(const CheckFindings& findings, const std::string& code,
                            const std::wstring& version, VersionOrder order) {
-  return L"Installed: " + ProductShown(code) + L" " + version +
-         (order == Newer ? L", newer than " + ShownAnsiText(findings.requestedVersion)
-                         : std::wstring(L", the requested version")) +
+  return WideOfAscii("Installed: ") + ProductShown(code) + L" " + version +
+         ShownAnsiText(order == Newer ? ", newer than " + findings.requestedVersion
+                                      : ", the requested version") +
          LineEnd;
 }
 
@@ -140,9 +141,9 @@ struct ReportTaker {
 
   // A registry failure that leaves the walk's answer open (a missing key or value is an answer
   // itself); the first is the one --detect gives.
-  std::wstring Failure(const wchar_t* key, const std::string& keyPath, const wchar_t* failed,
+  std::wstring Failure(const char* key, const std::string& keyPath, const char* failed,
                        LONG error) {
-    const std::wstring text = key + ShownAnsiText(keyPath) + failed + WideOfAscii(ErrorText(error));
+    const std::wstring text = ShownAnsiText(key + keyPath + failed + ErrorText(error));
     if (findings.registryFailure.empty()) findings.registryFailure = text;
     return text;
   }
@@ -150,46 +151,47 @@ struct ReportTaker {
   void operator()(const walk::UpgradeKeyMissing& step) {
     if (step.error != ERROR_FILE_NOT_FOUND)
       findings.upgradeKeyFailure =
-          Failure(L"HKEY_CLASSES_ROOT\\", step.keyPath, L" could not be opened, ", step.error);
+          Failure("HKEY_CLASSES_ROOT\\", step.keyPath, " could not be opened, ", step.error);
   }
   void operator()(const walk::UpgradeKeyOpened&) { findings.upgradeKeyOpened = true; }
   void operator()(const walk::ProductFound& step) { RowOf(findings.rows, step.productCode); }
   void operator()(const walk::ProductKeyMissing& step) {
     ProductRow& row = RowOf(findings.rows, step.productCode);
     if (step.error == ERROR_FILE_NOT_FOUND) {
-      row.version = L"not installed for the machine";
+      row.version = WideOfAscii("not installed for the machine");
     } else {
-      Failure(L"HKEY_LOCAL_MACHINE\\", step.keyPath, L" could not be opened, ", step.error);
-      row.version = L"key unreadable, " + WideOfAscii(ErrorText(step.error));
+      Failure("HKEY_LOCAL_MACHINE\\", step.keyPath, " could not be opened, ", step.error);
+      row.version = WideOfAscii("key unreadable, " + ErrorText(step.error));
     }
-    row.order = L"not counted";
+    row.order = WideOfAscii("not counted");
   }
   void operator()(const walk::ProductKeyOpened&) {}
   void operator()(const walk::VersionRead& read) {
     ProductRow& row = RowOf(findings.rows, read.productCode);
-    row.version = read.version.empty() ? L"(empty)" : ShownAnsiText(read.version);
-    row.order = OrderWord(read.order);
+    row.version = ShownAnsiText(read.version.empty() ? "(empty)" : read.version);
+    std::string order = OrderWord(read.order);
     if (OrderedByComponentCount(read.version, findings.requestedVersion)) {
-      row.order += L", by " + FieldCount(read.version) + L" fields against " +
-                   FieldCount(findings.requestedVersion) + L", the shared ones equal";
+      order += ", by " + FieldCount(read.version) + " fields against " +
+               FieldCount(findings.requestedVersion) + ", the shared ones equal";
       std::string& byFieldCount =
           read.order == Newer ? findings.newerByFieldCount : findings.olderByFieldCount;
       if (byFieldCount.empty()) byFieldCount = read.version;
     }
+    row.order = WideOfAscii(order);
     Decides(read.productCode, row.version, read.order);
   }
   void operator()(const walk::VersionMissing& unread) {
     if (unread.error != ERROR_FILE_NOT_FOUND && unread.error != ERROR_MORE_DATA)
-      Failure(L"the DisplayVersion of HKEY_LOCAL_MACHINE\\", unread.keyPath,
-              L" could not be read, ", unread.error);
+      Failure("the DisplayVersion of HKEY_LOCAL_MACHINE\\", unread.keyPath,
+              " could not be read, ", unread.error);
     ProductRow& row = RowOf(findings.rows, unread.productCode);
-    row.version = MissingVersionText(unread.error);
-    row.order = OrderWord(unread.order);
-    Decides(unread.productCode, L"(no version)", unread.order);
+    row.version = WideOfAscii(MissingVersionText(unread.error));
+    row.order = WideOfAscii(OrderWord(unread.order));
+    Decides(unread.productCode, WideOfAscii("(no version)"), unread.order);
   }
   void operator()(const walk::EnumerationFailed& step) {
     findings.enumerationFailure =
-        Failure(L"the values of HKEY_CLASSES_ROOT\\", step.keyPath, L" could not be read, ",
+        Failure("the values of HKEY_CLASSES_ROOT\\", step.keyPath, " could not be read, ",
                 step.error);
   }
   void operator()(const walk::Concluded&) {}
@@ -220,12 +222,13 @@ std::string PackedFormWithKey(const std::string& upgradeCode) {
   return packed;
 }
 
-std::wstring PackedFormProblem(const CheckFindings& findings) {
-  if (findings.packedFormWithKey.empty()) return L"";
-  return L"The upgrade code " + ShownAnsiText(findings.upgradeCode) +
-         L" has no key, but its digits read as a GUID without dashes and packed do: it was not "
-         L"packed, so no product is ever found; write " + WideOfAscii(findings.packedFormWithKey) +
-         L" instead.";
+// In the ANSI code page, as it holds the upgrade code.
+std::string PackedFormProblem(const CheckFindings& findings) {
+  if (findings.packedFormWithKey.empty()) return "";
+  return "The upgrade code " + findings.upgradeCode +
+         " has no key, but its digits read as a GUID without dashes and packed do: it was not "
+         "packed, so no product is ever found; write " + findings.packedFormWithKey +
+         " instead.";
 }
 
 }  // namespace
@@ -253,52 +256,53 @@ std::wstring FieldCountNote(const CheckFindings& findings) {
   const std::string& installed = findings.result == NewerFound ? findings.newerByFieldCount
                                                               : findings.olderByFieldCount;
   if (installed.empty()) return L"";
-  return L"the result comes from the number of fields: the installed " +
-         ShownAnsiText(installed) + L" has " + FieldCount(installed) + L" fields, the requested " +
-         ShownAnsiText(findings.requestedVersion) + L" has " +
-         FieldCount(findings.requestedVersion) +
-         L", the fields both have are equal, and Quillmore.exe counts the version with more "
-         L"fields as newer";
+  return ShownAnsiText(
+      "the result comes from the number of fields: the installed " + installed + " has " +
+      FieldCount(installed) + " fields, the requested " + findings.requestedVersion + " has " +
+      FieldCount(findings.requestedVersion) +
+      ", the fields both have are equal, and Quillmore.exe counts the version with more "
+      "fields as newer");
 }
 
 std::wstring CheckReportText(const CheckFindings& findings) {
   std::wstring text = L"Description file:  " + findings.descriptionFile + LineEnd;
-  text += L"Upgrade code:      " + ShownAnsiText(findings.upgradeCode);
+  // The values and what the tool says of them are ANSI texts, shown once they are composed.
+  std::string values = "Upgrade code:      " + findings.upgradeCode;
   if (IsPackedCode(findings.upgradeCode))
-    text += L" (packed), " + WideOfAscii(UnpackCode(findings.upgradeCode));
-  text += LineEnd;
-  text += L"Requested version: " + ShownAnsiText(findings.requestedVersion) + LineEnd;
+    values += " (packed), " + UnpackCode(findings.upgradeCode);
+  values += "\r\nRequested version: " + findings.requestedVersion + "\r\n";
+  text += ShownAnsiText(values);
   for (const std::wstring& problem : findings.problems) text += L"Problem: " + problem + LineEnd;
-  const std::wstring packedForm = PackedFormProblem(findings);
-  if (!packedForm.empty()) text += L"Problem: " + packedForm + LineEnd;
+  const std::string packedForm = PackedFormProblem(findings);
+  if (!packedForm.empty()) text += ShownAnsiText("Problem: " + packedForm + "\r\n");
   text += LineEnd;
   if (findings.verdict.refusal != DescriptionUsable)
-    return text + L"Installed products: not looked up; Quillmore.exe refuses the file first." +
-           LineEnd + LineEnd +
-           L"Decision: refuse the description file, with exit code 2; no installer is started." +
-           LineEnd;
+    return text + WideOfAscii(
+                      "Installed products: not looked up; Quillmore.exe refuses the file first."
+                      "\r\n\r\n"
+                      "Decision: refuse the description file, with exit code 2; no installer is "
+                      "started.\r\n");
 
-  const std::string upgradeKey = UpgradeCodesKeyPrefix + findings.upgradeCode;
-  text +=
-      L"Installed products, from HKEY_CLASSES_ROOT\\" + ShownAnsiText(upgradeKey) + L":" + LineEnd;
+  text += ShownAnsiText(std::string("Installed products, from HKEY_CLASSES_ROOT\\") +
+                        UpgradeCodesKeyPrefix + findings.upgradeCode + ":\r\n");
   if (!findings.upgradeKeyOpened) {
     text += L"  none: " +
-            (findings.upgradeKeyFailure.empty() ? L"the key does not exist"
+            (findings.upgradeKeyFailure.empty() ? WideOfAscii("the key does not exist")
                                                 : findings.upgradeKeyFailure) +
             LineEnd;
   } else if (findings.rows.empty()) {
-    text += L"  none: the key holds no product code" + std::wstring(LineEnd);
+    text += WideOfAscii("  none: the key holds no product code\r\n");
   } else {
     text += TableText(findings.rows, findings.requestedVersion);
   }
   if (!findings.enumerationFailure.empty())
-    text += L"  The walk ended early: " + findings.enumerationFailure + L"." + LineEnd;
+    text += WideOfAscii("  The walk ended early: ") + findings.enumerationFailure + L"." + LineEnd;
   if (findings.result == NewerFound)
-    text += L"  The walk ends at the first newer version; products after it are not looked at." +
-            std::wstring(LineEnd);
+    text += WideOfAscii(
+        "  The walk ends at the first newer version; products after it are not looked at.\r\n");
   text += LineEnd;
   const std::wstring fieldCount = FieldCountNote(findings);
-  text += L"Decision: " + DecisionText(findings.result) +
+  text += WideOfAscii("Decision: " + DecisionText(findings.result)) +
           (fieldCount.empty() ? L"" : L"; " + fieldCount) + L"." + LineEnd;
   return text;
 }
@@ -306,7 +310,8 @@ std::wstring CheckReportText(const CheckFindings& findings) {
 DetectAnswer DetectAnswerOf(const CheckFindings& findings) {
   if (!findings.problems.empty())
     return {ToolFailed, L"",
-            L"cannot decide: " + findings.descriptionFile + L": " + findings.problems.front()};
+            WideOfAscii("cannot decide: ") + findings.descriptionFile + L": " +
+                findings.problems.front()};
   // Answered as Quillmore.exe decides, with nothing on standard error: a deployment system
   // may count anything there as "not installed". The notes stay with check.
   if (findings.result == NewerFound) return {ToolSucceeded, findings.newerInstalled, L""};

@@ -22,8 +22,9 @@ int RunHelp(const ToolArguments& arguments, ToolOutput& out) {
     out.errors += ErrorLine(arguments, arguments.usageError) + WideOfAscii(ToolHelpText());
   else if (arguments.commandName.empty())
     // One line: a mistyped command needs no page of help in front of the next prompt.
-    out.errors += ErrorLine(arguments,
-                            arguments.usageError + L"; QuillmoreTool.exe help lists the commands.");
+    out.errors += ErrorLine(
+        arguments,
+        arguments.usageError + WideOfAscii("; QuillmoreTool.exe help lists the commands."));
   else
     out.errors += ErrorLine(arguments, arguments.usageError) +
                   WideOfAscii(CommandUsage(arguments.commandName) +
@@ -32,7 +33,7 @@ int RunHelp(const ToolArguments& arguments, ToolOutput& out) {
 }
 
 int RunVersion(ToolOutput& out) {
-  out.output += L"QuillmoreTool " + WideOfAscii(QUILLMORE_VERSION) + L"\r\n";
+  out.output += WideOfAscii(std::string("QuillmoreTool ") + QUILLMORE_VERSION + "\r\n");
   return ToolSucceeded;
 }
 

@@ -49,21 +49,22 @@ std::string PackageFileProblem(const std::wstring& path) {
 std::wstring PropertiesProblem(const PackageProperties& properties, std::string& upgradeCode,
                                std::string& version) {
   if (!properties.hasUpgradeCode)
-    return L"it has no UpgradeCode property; Quillmore.exe finds installed versions by the "
-           L"upgrade code, so it cannot serve this package";
+    return WideOfAscii(
+        "it has no UpgradeCode property; Quillmore.exe finds installed versions by the "
+        "upgrade code, so it cannot serve this package");
   std::string problem = NonAsciiProblem(properties.upgradeCode);
   upgradeCode = AsciiOf(properties.upgradeCode);
   if (problem.empty()) problem = GuidProblem(upgradeCode);
   if (!problem.empty())
-    return L"its UpgradeCode '" + properties.upgradeCode + L"' is no GUID: " +
-           WideOfAscii(problem);
-  if (!properties.hasProductVersion) return L"it has no ProductVersion property";
+    return WideOfAscii("its UpgradeCode '") + properties.upgradeCode +
+           WideOfAscii("' is no GUID: " + problem);
+  if (!properties.hasProductVersion) return WideOfAscii("it has no ProductVersion property");
   problem = NonAsciiProblem(properties.productVersion);
   version = AsciiOf(properties.productVersion);
   if (problem.empty()) problem = VersionProblem(version);
   if (!problem.empty())
-    return L"its ProductVersion '" + properties.productVersion + L"' is not dotted numbers: " +
-           WideOfAscii(problem);
+    return WideOfAscii("its ProductVersion '") + properties.productVersion +
+           WideOfAscii("' is not dotted numbers: " + problem);
   return L"";
 }
 
@@ -73,14 +74,16 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
   const std::wstring& package = arguments.operand;
   const std::wstring& output = arguments.outputFile;
   if (!arguments.outputFile.empty() && SameFile(arguments.operand, arguments.outputFile)) {
-    out.errors += ErrorLine(arguments, output + L": it is the package itself; name another file.");
+    out.errors += ErrorLine(arguments,
+                            output + WideOfAscii(": it is the package itself; name another file."));
     return ToolFailed;
   }
   // An output file in the way is named before the package is read, and refused again when
   // it is created.
   if (!arguments.outputFile.empty() && !arguments.force &&
       GetFileAttributesW(arguments.outputFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    out.errors += ErrorLine(arguments, output + L": it exists; add --force to write over it.");
+    out.errors +=
+        ErrorLine(arguments, output + WideOfAscii(": it exists; add --force to write over it."));
     return ToolFailed;
   }
   std::wstring problem = WideOfAscii(PackageFileProblem(arguments.operand));
@@ -94,10 +97,11 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
     return ToolFailed;
   }
   if (HasFourthField(version))
-    out.errors += ErrorLine(arguments, L"warning: " + package + L": the version " +
-                                           WideOfAscii(version) +
-                                           L" has a fourth field; the Windows Installer ignores it "
-                                           L"when it compares versions, Quillmore.exe does not.");
+    out.errors += ErrorLine(arguments, L"warning: " + package +
+                                           WideOfAscii(": the version " + version +
+                                                       " has a fourth field; the Windows Installer "
+                                                       "ignores it when it compares versions, "
+                                                       "Quillmore.exe does not."));
   // The versions installed here are ordered against this one as Quillmore.exe will order them.
   const std::string packed = PackGuid(upgradeCode);
   const CheckFindings findings =
@@ -109,7 +113,9 @@ int RunDescribe(const ToolArguments& arguments, ToolOutput& out) {
   }
   const std::wstring fieldCount = FieldCountNote(findings);
   if (!fieldCount.empty())
-    out.errors += ErrorLine(arguments, L"warning: " + package + L": with the products installed "
-                                       L"on this machine, " + fieldCount + L".");
+    out.errors += ErrorLine(arguments, L"warning: " + package +
+                                           WideOfAscii(": with the products installed on this "
+                                                       "machine, ") +
+                                           fieldCount + L".");
   return WriteCommandText(arguments, DescriptionFileText(packed, version), out);
 }

@@ -5,6 +5,7 @@
 #include "detection_script.h"
 #include "exit_codes.h"
 #include "output_file.h"
+#include "shown_text.h"
 
 int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out) {
   DescriptionValues values;
@@ -12,7 +13,8 @@ int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out) {
   const std::wstring& output = arguments.outputFile;
   if (!output.empty() && SameFile(values.path, output)) {
     out.errors +=
-        ErrorLine(arguments, output + L": it is the description file itself; name another file.");
+        ErrorLine(arguments, output + WideOfAscii(": it is the description file itself; name "
+                                                  "another file."));
     return ToolFailed;
   }
   // A file that Quillmore.exe refuses has no decision to put in a script; check's reason,

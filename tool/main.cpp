@@ -8,6 +8,7 @@
 #include "../platform/streams.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ int wmain(int argc, wchar_t** argv) {
   const int exitCode = RunCommand(ParseToolArguments(arguments), out);
   const bool outputWritten = WriteAll(stdout, STD_OUTPUT_HANDLE, out.output);
   WriteAll(stderr, STD_ERROR_HANDLE,
-           outputWritten ? out.errors
-                         : out.errors + L"standard output could not be written whole.\r\n");
+           outputWritten
+               ? out.errors
+               : out.errors + WideOfAscii("standard output could not be written whole.\r\n"));
   return exitCode == ToolSucceeded && !outputWritten ? ToolFailed : exitCode;
 }

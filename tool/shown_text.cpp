@@ -15,6 +15,13 @@ std::wstring ShownAnsiText(const std::string& text) {
 
 std::wstring WideOfAscii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+// A literal needs no std::string of its own on the way.
+std::wstring WideOfAscii(const char* text) {
+  std::wstring wide;
+  while (*text != '\0') wide += static_cast<wchar_t>(*text++);
+  return wide;
+}
+
 size_t ShownWidth(const std::wstring& text) {
   size_t width = 0;
   for (size_t at = 0; at < text.size(); ++at) {
