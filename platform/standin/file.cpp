@@ -46,11 +46,14 @@ bool volumeKeepsAccessLists = true;
 
 constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000C;
 
-bool KeyOfPath(const std::string& path, FileKey& key) {
+// The file a test names; a test that names none has gone wrong.
+FileKey KeyOfExistingFile(const std::string& path, const char* caller) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return false;
-  key = {status.st_dev, status.st_ino};
-  return true;
+  if (stat(path.c_str(), &status) != 0) {
+    std::fprintf(stderr, "stand-in %s: no such file\n", caller);
+    std::abort();
+  }
+  return {status.st_dev, status.st_ino};
 }
 
 template <typename Value>
@@ -143,21 +146,11 @@ void ResetFiles() {
 }
 
 void SetReparseTag(const std::string& path, DWORD tag) {
-  FileKey key;
-  if (!KeyOfPath(path, key)) {
-    std::fprintf(stderr, "stand-in SetReparseTag: no such file\n");
-    std::abort();
-  }
-  reparseTags[key] = tag;
+  reparseTags[KeyOfExistingFile(path, "SetReparseTag")] = tag;
 }
 
 void RefuseAccess(const std::string& path, DWORD rights) {
-  FileKey key;
-  if (!KeyOfPath(path, key)) {
-    std::fprintf(stderr, "stand-in RefuseAccess: no such file\n");
-    std::abort();
-  }
-  refusedRights[key] = rights;
+  refusedRights[KeyOfExistingFile(path, "RefuseAccess")] = rights;
 }
 
 void SetDriveType(char drive, UINT type) { driveTypes[static_cast<wchar_t>(drive | 0x20)] = type; }
