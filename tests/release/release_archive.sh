@@ -4,7 +4,9 @@
 # environment, neither of which may reach the build, signing with a throwaway self-made
 # certificate. Checks each program as built, before signing, against its size limit, and the
 # archive: its checksum beside it, the files it holds, their checksums, and each program's
-# signature, which verifies against that certificate and fails once one byte is changed.
+# signature, which verifies against that certificate and fails once one byte is changed; and
+# that the archive's README names nothing its readers never see, and that its osslsigncode
+# example works as written.
 #   release_archive.sh SOURCE-DIR VERSION PROGRAM-FILE-NAME:MAX-SIZE...
 set -euo pipefail
 source_dir=$1 version=$2
@@ -85,6 +87,8 @@ unpacked=$scratch/unpacked
 unzip -q "$archive" -d "$unpacked"
 (cd "$unpacked" && sha256sum --quiet --check SHA256SUMS) || fail "checksums do not match"
 ! grep -q '^## Development' "$unpacked/README.md" || fail "README holds the developers' part"
+bash "$(dirname "$0")/readme_words.sh" "$unpacked/README.md" --release-copy ||
+  fail "the archive's README names what its readers never see"
 
 for program in "${programs[@]}"; do
   osslsigncode verify -CAfile "$scratch/cert.pem" -in "$unpacked/$program" >"$scratch/verify.log" \
@@ -103,3 +107,67 @@ for program in "${programs[@]}"; do
   fi
   echo "$program: signed, verified, and refused once byte $offset is changed"
 done
+
+# The README's osslsigncode example, as the archive's copy writes it, run in a folder of its
+# own on the program as built: a password-protected PKCS#12 file with the password in a file,
+# and a time-stamp server on loopback in place of the example's.
+example_url=http://timestamp.example.com
+commands=$(awk '/^On Linux, with `osslsigncode`/ { found = 1; next }
+                found && /^    / { print substr($0, 5); taken = 1; next }
+                found && taken && /^[^ ]/ { exit }' "$unpacked/README.md")
+case $commands in
+  *osslsigncode\ sign*"-ts $example_url"*) ;;
+  *) fail "no osslsigncode command with -ts $example_url in the README: $commands" ;;
+esac
+read -r -a words <<<"$(grep 'osslsigncode sign' <<<"$commands")"
+pkcs12='' password_file='' input='' output=''
+for i in "${!words[@]}"; do
+  case ${words[i]} in
+    -pkcs12) pkcs12=${words[i + 1]} ;;
+    -readpass) password_file=${words[i + 1]} ;;
+    -in) input=${words[i + 1]} ;;
+    -out) output=${words[i + 1]} ;;
+  esac
+done
+[ -n "$pkcs12" ] && [ -n "$password_file" ] && [ -n "$input" ] && [ -n "$output" ] ||
+  fail "the README's osslsigncode command lacks -pkcs12, -readpass, -in or -out: $commands"
+signing=$scratch/readme-signing
+mkdir "$signing"
+cp "$clone/build/release/windows-x86/$input" "$signing/$input"
+echo "a pass phrase with blanks" >"$signing/$password_file"
+openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" \
+  -passout "file:$signing/$password_file" -out "$signing/$pkcs12"
+
+time_stamps=$scratch/time-stamps
+mkdir "$time_stamps"
+echo 01 >"$time_stamps/serial"
+cat >"$time_stamps/tsa.cnf" <<'CONFIG'
+[ tsa ]
+default_tsa = test_tsa
+[ test_tsa ]
+serial = ./serial
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+signer_digest = sha256
+CONFIG
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillmore test time stamps" \
+  -addext "extendedKeyUsage=critical,timeStamping" -keyout "$time_stamps/tsa-key.pem" \
+  -out "$time_stamps/tsa-cert.pem" 2>/dev/null
+python3 "$(dirname "$0")/time_stamp_server.py" "$time_stamps" >"$time_stamps/port" &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
+for _ in $(seq 100); do [ -s "$time_stamps/port" ] && break; sleep 0.1; done
+[ -s "$time_stamps/port" ] || fail "the time-stamp server did not start"
+local_url=http://127.0.0.1:$(cat "$time_stamps/port")
+
+(cd "$signing" && bash -euo pipefail -c "${commands//$example_url/$local_url}") \
+  >"$scratch/readme-signing.log" 2>&1 ||
+  { cat "$scratch/readme-signing.log" >&2; fail "the README's osslsigncode command failed"; }
+osslsigncode verify -CAfile "$scratch/cert.pem" -TSA-CAfile "$time_stamps/tsa-cert.pem" \
+  -in "$signing/$output" >"$scratch/verify.log" 2>&1 ||
+  { cat "$scratch/verify.log" >&2; fail "the README's command: signature does not verify"; }
+grep -q "Timestamp Server Signature verification: ok" "$scratch/verify.log" ||
+  { cat "$scratch/verify.log" >&2; fail "the README's command: no verified time stamp"; }
+echo "the README's osslsigncode command: signed $output, time-stamped, verified"
