@@ -149,20 +149,22 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
   EXPECT_EQ(run.out.output, "");
   EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The upgrade code", 0),
             0u);
-  // A tag repeated in a comment: the file's lines, as the program counts them.
+  // A tag repeated in a comment with another value: the file's lines, as the program counts
+  // them, and both values.
   WriteFile("other.xml", "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
                              std::string(Upgrade) +
                              "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
   run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("\r\nProblem: The description file holds <DisplayVersion> on lines "
-                                "1 and 3; "),
+                                "1 and 3 with different values, 2.0.0 and 2.1.0; "),
             std::string::npos)
       << run.out.output;
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The description "
-                                 "file holds <DisplayVersion> on lines 1 and 3; ",
+                                 "file holds <DisplayVersion> on lines 1 and 3 with different "
+                                 "values, 2.0.0 and 2.1.0; ",
                                  0),
             0u);
 
