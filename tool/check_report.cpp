@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "../detection/version_compare.h"
 #include "../platform/installer.h"
 #include "../text/decimal.h"
 #include "description_text.h"
@@ -23,6 +24,21 @@ std::wstring ProductShown(const std::string& code) {
 std::string OrderWord(VersionOrder order) {
   if (order == Newer) return "newer";
   return order == Equal ? "the same" : "older";
+}
+
+// Dotted fields of the digits 0-9 only, as the Windows Installer writes a DisplayVersion.
+bool IsPlainNumbers(const std::string& version) {
+  const std::string text = version.c_str();
+  bool fieldHasDigit = false;
+  for (char c : text) {
+    if (c == '.' && fieldHasDigit)
+      fieldHasDigit = false;
+    else if (c >= '0' && c <= '9')
+      fieldHasDigit = true;
+    else
+      return false;
+  }
+  return fieldHasDigit;
 }
 
 std::string MissingVersionText(LONG error) {
@@ -175,6 +191,9 @@ struct ReportTaker {
     ProductRow& row = RowOf(findings.rows, read.productCode);
     row.version = ShownAnsiText(read.version.empty() ? "(empty)" : read.version);
     std::string order = OrderWord(read.order);
+    // Changed by hand, say: the order comes from the leading digits of each field alone.
+    if (!IsPlainNumbers(read.version))
+      order += ", not numbers: read as " + VersionAsCompared(read.version);
     if (OrderedByComponentCount(read.version, findings.requestedVersion)) {
       order += ", by " + FieldCount(read.version) + " fields against " +
                FieldCount(findings.requestedVersion) + ", the shared ones equal";

@@ -94,6 +94,40 @@ TEST_F(CheckReportTest, OneRowPerProductAndTheDecision) {
   EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
 }
 
+TEST_F(CheckReportTest, InstalledVersionThatIsNotNumbersIsMarkedWithHowItIsRead) {
+  struct Case {
+    const char* installed;
+    const char* shown;         // the row's version and order columns
+    const char* detectOutput;  // after the product code
+  };
+  const Case cases[] = {
+      // A newer version written by hand counts as older: read by its leading digits.
+      {"v3.0.0", "v3.0.0   older, not numbers: read as 0.0.0", ""},
+      {"3.0.0 ", "3.0.0    newer, not numbers: read as 3.0.0", " 3.0.0 , newer than 2.1.0"},
+      {"2.1.0-rc1", "2.1.0-rc1  the same, not numbers: read as 2.1.0",
+       " 2.1.0-rc1, the requested version"},
+      {"-3", "-3       older, not numbers: read as -3", ""},
+      {"", "(empty)  older, not numbers: read as 0", ""},
+      // Plain numbers, leading zeros and all: no mark.
+      {"02.1.0", "02.1.0   the same\r\n", " 02.1.0, the requested version"},
+  };
+  for (const Case& c : cases) {
+    AddInstalledProduct(Upgrade, Same, c.installed);
+    const CheckFindings findings = Find();
+    const std::string report = Report(findings);
+    EXPECT_NE(report.find("  " + std::string(SameGuid) + "  " + c.shown), std::string::npos)
+        << report;
+    // --detect and the decision: as the program decides, nothing written besides.
+    const Answer answer = DetectOf(findings);
+    EXPECT_EQ(answer.exitCode, 0);
+    EXPECT_EQ(answer.output, *c.detectOutput == '\0'
+                                 ? ""
+                                 : "Installed: " + std::string(SameGuid) + c.detectOutput + "\r\n");
+    EXPECT_EQ(answer.error, "");
+    testing_support::ResetPlatform();
+  }
+}
+
 TEST_F(CheckReportTest, NewerVersionEndsTheWalk) {
   AddInstalledProduct(Upgrade, Older, "2.0.5");
   AddInstalledProduct(Upgrade, Newer, "3.0.0");

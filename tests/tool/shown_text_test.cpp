@@ -42,7 +42,7 @@ TEST_F(ShownTextTest, CheckReportShowsPathsAndRegistryTextsAsCharactersInColumns
       path, "A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0", DescriptionVerdict{}));
   EXPECT_NE(report.find(L"Description file:  " + path + L"\r\n"), std::wstring::npos);
   EXPECT_NE(Utf8(report).find("  Product code  Version  Against 2.1.0\r\n"
-                              "  Prödukt       2.1.é    the same\r\n"),
+                              "  Prödukt       2.1.é    the same, not numbers: read as 2.1.0\r\n"),
             std::string::npos)
       << Utf8(report);
 }
