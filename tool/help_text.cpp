@@ -64,8 +64,8 @@ constexpr char ExitCodes[] =
     "  1  failed: a file missing, unreadable or no installer package, a value malformed, the\n"
     "     output file exists; check --detect cannot decide\n"
     "  2  wrong command line: an unknown command or option, an argument missing or too many\n"
-    "  3  check, detection-script: the description file's values keep Quillmore.exe from\n"
-    "     finding the installed products or from ordering their versions\n"
+    "  3  check, detection-script: Quillmore.exe refuses the description file; check: its\n"
+    "     upgrade code is a GUID with only its dashes removed, so no product is found\n"
     "  4  internal error: the tool could not go on (out of memory, say)\n";
 
 // "Usage: " before the first line of a command's usage, its width of blanks before the others.
