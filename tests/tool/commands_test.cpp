@@ -102,6 +102,10 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
                                  "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
                                  0),
             0u);
+  // A detection rule counts anything on standard error as "not installed": --detect writes
+  // nothing there when it decides, and the help says so.
+  EXPECT_NE(run.out.output.find("nothing on standard error when it decides"), std::string::npos);
+  EXPECT_EQ(run.out.output.find("Warnings"), std::string::npos);
 
   run = RunTool({"describe", "p.msi", "q.msi"});
   EXPECT_EQ(run.exitCode, 2);
