@@ -46,7 +46,6 @@ TEST_F(DescriptionCheckTest, ShapesThatCannotBeRightAreRefusedFirstFailingCheckF
   const std::string guidLine =
       "UpgradeCode from xml-file is a GUID, not its packed form: write " + std::string(Packed) +
       " instead.";
-  const std::string padding(300, 'x');
   struct Case {
     std::string file;
     std::string line;  // without the common end; empty for a usable file
