@@ -85,10 +85,9 @@ int RunQuillmore(const std::wstring& commandLine) {
     WriteLogLine(LogFilePath, "No XML-file found. Application will be terminated with ExitCode 2.");
     return 2;
   }
-  const std::string upgradeCode =
-      ExtractTagValue(ReadTaggedLine(descriptionFilePath, "<UpgradeCode>"));
-  const std::string requestedVersion =
-      ExtractTagValue(ReadTaggedLine(descriptionFilePath, "<DisplayVersion>"));
+  const DescriptionContent description = ReadDescriptionFile(descriptionFilePath);
+  const std::string upgradeCode = FirstValue(description.upgradeCodes);
+  const std::string requestedVersion = FirstValue(description.displayVersions);
   const std::string upgradeCodeKey = UpgradeCodesKeyPrefix + upgradeCode;
   WriteLogLine(LogFilePath, "Parameter(s): " + loggedParameters);
   WriteLogLine(LogFilePath, "Given version number from xml-file: " + requestedVersion);
@@ -103,8 +102,7 @@ int RunQuillmore(const std::wstring& commandLine) {
     exitCode = RunAndLogInstaller(installerParameters, loggedParameters, false);
   } else {
     // A file that cannot be right would look up nothing and install everywhere: no guessing.
-    const std::string refusal =
-        RefusalLine(CheckDescriptionFile(descriptionFilePath, upgradeCode, requestedVersion));
+    const std::string refusal = RefusalLine(CheckDescription(description));
     if (!refusal.empty()) {
       WriteLogLine(LogFilePath, refusal);
       return 2;

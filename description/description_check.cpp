@@ -1,11 +1,13 @@
 #include "description_check.h"
 
+#include <cstdint>
+
 #include "../text/packed_code.h"
-#include "description_file.h"
 
 namespace {
 
 constexpr unsigned MostVersionFields = 4;
+constexpr std::uint64_t LargestField = 2147483647;
 
 // One to four fields of the digits 0-9 joined by single dots: a package's ProductVersion.
 bool IsDottedVersion(const std::string& version) {
@@ -24,29 +26,73 @@ bool IsDottedVersion(const std::string& version) {
   return fieldHasDigit;
 }
 
-const char* TagOf(DescriptionRefusal refusal) {
-  return refusal == UpgradeCodeOnSeveralLines ? "<UpgradeCode>" : "<DisplayVersion>";
+// A field of a dotted version above what the comparison takes as a number (it would clamp
+// it), by its value: leading zeros do not count.
+bool HasFieldTooLarge(const std::string& dottedVersion) {
+  std::uint64_t field = 0;
+  for (char c : dottedVersion) {
+    if (c == '.') {
+      field = 0;
+      continue;
+    }
+    field = field * 10 + static_cast<std::uint64_t>(c - '0');
+    if (field > LargestField) return true;
+  }
+  return false;
+}
+
+DescriptionVerdict Refused(DescriptionRefusal refusal) {
+  DescriptionVerdict verdict;
+  verdict.refusal = refusal;
+  return verdict;
+}
+
+// The verdict on one tag's lines: the first value unlike the first line's, if any.
+bool ValuesDiffer(const std::vector<TaggedLine>& tagged, DescriptionRefusal refusal,
+                  DescriptionVerdict& verdict) {
+  for (const TaggedLine& other : tagged) {
+    if (other.value == tagged.front().value) continue;
+    verdict = Refused(refusal);
+    verdict.firstValue = tagged.front().value;
+    verdict.otherValue = other.value;
+    for (const TaggedLine& each : tagged) verdict.lines.push_back(each.line);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
+const char* TagOf(DescriptionRefusal refusal) {
+  return refusal == UpgradeCodeValuesDiffer || refusal == NoUpgradeCodeLine ? "<UpgradeCode>"
+                                                                            : "<DisplayVersion>";
+}
+
 DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
                                           const std::string& requestedVersion) {
   if (!IsPackedCode(upgradeCode)) {
-    if (IsGuid(upgradeCode)) return {UpgradeCodeIsGuid, {}, PackGuid(upgradeCode)};
-    return {UpgradeCodeNotPacked, {}, ""};
+    if (!IsGuid(upgradeCode)) return Refused(UpgradeCodeNotPacked);
+    DescriptionVerdict verdict = Refused(UpgradeCodeIsGuid);
+    verdict.packedForm = PackGuid(upgradeCode);
+    return verdict;
   }
-  if (!IsDottedVersion(requestedVersion)) return {VersionNotDotted, {}, ""};
-  return {DescriptionUsable, {}, ""};
+  if (!IsDottedVersion(requestedVersion)) return Refused(VersionNotDotted);
+  if (HasFieldTooLarge(requestedVersion)) return Refused(VersionFieldTooLarge);
+  return {};
 }
 
-DescriptionVerdict CheckDescriptionFile(const std::wstring& path, const std::string& upgradeCode,
-                                        const std::string& requestedVersion) {
-  for (DescriptionRefusal refusal : {UpgradeCodeOnSeveralLines, DisplayVersionOnSeveralLines}) {
-    std::vector<unsigned long> lines = LinesHoldingTag(path, TagOf(refusal));
-    if (lines.size() > 1) return {refusal, lines, ""};
+DescriptionVerdict CheckDescription(const DescriptionContent& content) {
+  DescriptionVerdict verdict;
+  if (ValuesDiffer(content.upgradeCodes, UpgradeCodeValuesDiffer, verdict) ||
+      ValuesDiffer(content.displayVersions, DisplayVersionValuesDiffer, verdict))
+    return verdict;
+  if (content.upgradeCodes.empty() || content.displayVersions.empty()) {
+    verdict = Refused(content.upgradeCodes.empty() ? NoUpgradeCodeLine : NoDisplayVersionLine);
+    verdict.zeroBytes = content.holdsZeroByte;
+    return verdict;
   }
-  return CheckDescriptionValues(upgradeCode, requestedVersion);
+  return CheckDescriptionValues(FirstValue(content.upgradeCodes),
+                                FirstValue(content.displayVersions));
 }
 
 std::string RefusalLine(const DescriptionVerdict& verdict) {
@@ -54,11 +100,18 @@ std::string RefusalLine(const DescriptionVerdict& verdict) {
   switch (verdict.refusal) {
     case DescriptionUsable:
       return "";
-    case UpgradeCodeOnSeveralLines:
-    case DisplayVersionOnSeveralLines:
+    case UpgradeCodeValuesDiffer:
+    case DisplayVersionValuesDiffer:
       line.append("The xml-file holds ")
           .append(TagOf(verdict.refusal))
-          .append(" on more than one line.");
+          .append(" on more than one line, with different values.");
+      break;
+    case NoUpgradeCodeLine:
+    case NoDisplayVersionLine:
+      line.append("The xml-file holds no line with ").append(TagOf(verdict.refusal));
+      line.append(verdict.zeroBytes ? ": it holds zero bytes; save it as ANSI, UTF-8 or UTF-16 "
+                                      "with a byte order mark."
+                                    : ".");
       break;
     case UpgradeCodeIsGuid:
       line.append("UpgradeCode from xml-file is a GUID, not its packed form: write ")
@@ -70,6 +123,9 @@ std::string RefusalLine(const DescriptionVerdict& verdict) {
       break;
     case VersionNotDotted:
       line = "DisplayVersion from xml-file is not a version of one to four dotted numbers.";
+      break;
+    case VersionFieldTooLarge:
+      line = "DisplayVersion from xml-file has a number above 2147483647.";
       break;
   }
   return line.append(" Application will be terminated with ExitCode 2.");

@@ -2,23 +2,32 @@
 #include <string>
 #include <vector>
 
+#include "description_file.h"
+
 // Why a description file cannot be right, in the order the run checks it. Both programs
-// decide by CheckDescriptionFile: Quillmore.exe refuses the file with exit code 2, the tool
-// names the reason.
+// decide by CheckDescription: Quillmore.exe refuses the file with exit code 2, the tool names
+// the reason.
 enum DescriptionRefusal {
   DescriptionUsable,
-  UpgradeCodeOnSeveralLines,     // "<UpgradeCode>" in more than one line as read
-  DisplayVersionOnSeveralLines,  // "<DisplayVersion>" in more than one line as read
-  UpgradeCodeIsGuid,             // a GUID where its packed form belongs
-  UpgradeCodeNotPacked,          // anything else but 32 hexadecimal digits
-  VersionNotDotted,              // not one to four fields of digits joined by single dots
+  UpgradeCodeValuesDiffer,     // "<UpgradeCode>" on several lines, not all with one value
+  DisplayVersionValuesDiffer,  // "<DisplayVersion>" on several lines, not all with one value
+  NoUpgradeCodeLine,           // no line holds "<UpgradeCode>"
+  NoDisplayVersionLine,        // no line holds "<DisplayVersion>"
+  UpgradeCodeIsGuid,           // a GUID where its packed form belongs
+  UpgradeCodeNotPacked,        // anything else but 32 hexadecimal digits
+  VersionNotDotted,            // not one to four fields of digits joined by single dots
+  VersionFieldTooLarge,        // a field above 2147483647
 };
 
 struct DescriptionVerdict {
-  DescriptionRefusal refusal;
-  // A tag on several lines: the file's lines that hold it, counted from 1, one for each piece
-  // of 255 bytes that holds it.
+  DescriptionRefusal refusal = DescriptionUsable;
+  // Values that differ: the file's lines that hold the tag, counted from 1, one for each piece
+  // of 255 bytes that holds it; the first line's value and the first value unlike it.
   std::vector<unsigned long> lines;
+  std::string firstValue;
+  std::string otherValue;
+  // No line with a tag: the file holds zero bytes.
+  bool zeroBytes = false;
   // A GUID: its packed form.
   std::string packedForm;
 };
@@ -27,10 +36,12 @@ struct DescriptionVerdict {
 DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
                                           const std::string& requestedVersion);
 
-// Each tag on one line only, "<UpgradeCode>" first; then the values as they were read from
-// the file. Ends the process with exit code 1 when the file cannot be opened.
-DescriptionVerdict CheckDescriptionFile(const std::wstring& path, const std::string& upgradeCode,
-                                        const std::string& requestedVersion);
+// The whole file: the tags on several lines with different values, "<UpgradeCode>" first;
+// a tag on no line, "<UpgradeCode>" first; then the values of the first lines.
+DescriptionVerdict CheckDescription(const DescriptionContent& content);
 
 // The run log's line for a refusal; empty for a usable file.
 std::string RefusalLine(const DescriptionVerdict& verdict);
+
+// The tag a refusal names, for the refusals of a tag's lines.
+const char* TagOf(DescriptionRefusal refusal);

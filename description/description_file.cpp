@@ -12,17 +12,16 @@ namespace {
 
 constexpr size_t MaximumPieceLength = 255;
 constexpr int EndOfText = 0x1A;
+// Around a value, not part of it: a blank before the closing tag, a tab of the indent.
+constexpr char AsciiWhiteSpace[] = " \t\r\n\v\f";
 
 enum class Encoding { Ansi, Utf16LittleEndian, Utf16BigEndian };
 
 // A file that begins with a UTF-16 byte order mark is UTF-16 (Notepad's "Unicode", the
 // redirection of Windows PowerShell 5.1); any other is read byte for byte as ANSI text.
-Encoding EncodingOf(std::FILE* file) {
-  const int first = std::fgetc(file);
-  const int second = first == EOF ? EOF : std::fgetc(file);
+Encoding EncodingOf(int first, int second) {
   if (first == 0xFF && second == 0xFE) return Encoding::Utf16LittleEndian;
   if (first == 0xFE && second == 0xFF) return Encoding::Utf16BigEndian;
-  std::rewind(file);
   return Encoding::Ansi;
 }
 
@@ -30,10 +29,22 @@ Encoding EncodingOf(std::FILE* file) {
 // ends the text. UTF-16 text is first taken to the ANSI code page, a character at a time, so
 // its lines are those of the same file saved as ANSI.
 struct TextReader {
-  TextReader(std::FILE* opened, Encoding encodingOfFile) : file(opened), encoding(encodingOfFile) {}
+  // The file's first two bytes tell its encoding; an ANSI file's are its first text, read
+  // from here rather than from the file again (no seek, which a pipe would not allow).
+  explicit TextReader(std::FILE* opened) : file(opened) {
+    const int first = std::fgetc(file);
+    const int second = first == EOF ? EOF : std::fgetc(file);
+    encoding = EncodingOf(first, second);
+    if (encoding == Encoding::Ansi) {
+      if (second != EOF) aheadBytes[aheadCount++] = second;
+      if (first != EOF) aheadBytes[aheadCount++] = first;
+    }
+  }
 
   std::FILE* file;
   Encoding encoding;
+  int aheadBytes[2];       // an ANSI file's first bytes, the last to give first
+  int aheadCount = 0;
   bool ended = false;
   int held = EOF;          // a byte read ahead behind a CR
   int heldUnit = -1;       // a UTF-16 unit read ahead behind a lone high surrogate
@@ -82,6 +93,7 @@ struct TextReader {
   }
 
   int NextByte() {
+    if (aheadCount > 0) return aheadBytes[--aheadCount];
     if (encoding == Encoding::Ansi) return std::fgetc(file);
     while (convertedAt == convertedLength)
       if (!ConvertNextCharacter()) return EOF;
@@ -118,44 +130,47 @@ struct TextReader {
   }
 };
 
-// The pieces that hold a tag: the first of them, and the file line of each, counted from 1.
-struct TaggedPieces {
-  std::string first;
-  std::vector<unsigned long> lines;
-};
+constexpr char UpgradeCodeTag[] = "<UpgradeCode>";
+constexpr char DisplayVersionTag[] = "<DisplayVersion>";
 
-// Reads the pieces up to the first that holds `tag`, or all of them. Ends the process with
-// exit code 1 when the file cannot be opened.
-TaggedPieces FindTaggedPieces(const std::wstring& path, const std::string& tag, bool firstOnly) {
+// Whether any byte from the reader's place to the end of the file is zero.
+bool RestHoldsZeroByte(std::FILE* file) {
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    if (c == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+DescriptionContent ReadDescriptionFile(const std::wstring& path) {
   std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) std::exit(1);
-  TextReader reader(file, EncodingOf(file));
-  TaggedPieces found;
+  TextReader reader(file);
+  const Encoding encoding = reader.encoding;
+  DescriptionContent content;
   std::string piece;
   unsigned long lineNumber = 1;
   while (reader.ReadPiece(piece)) {
     const bool endsLine = piece.back() == '\n';
     // The piece is a C text: a zero byte ends it.
-    piece.erase(std::strlen(piece.c_str()));
-    if (piece.find(tag) != std::string::npos) {
-      if (found.lines.empty()) found.first = piece;
-      found.lines.push_back(lineNumber);
-      if (firstOnly) break;
-    }
+    const size_t length = std::strlen(piece.c_str());
+    if (length < piece.size() && encoding == Encoding::Ansi) content.holdsZeroByte = true;
+    piece.erase(length);
+    if (piece.find(UpgradeCodeTag) != std::string::npos)
+      content.upgradeCodes.push_back({lineNumber, ExtractTagValue(piece)});
+    if (piece.find(DisplayVersionTag) != std::string::npos)
+      content.displayVersions.push_back({lineNumber, ExtractTagValue(piece)});
     if (endsLine) ++lineNumber;
   }
+  // The bytes after a Ctrl-Z are no text, but a zero byte among them still tells the encoding.
+  if (encoding == Encoding::Ansi && !content.holdsZeroByte)
+    content.holdsZeroByte = RestHoldsZeroByte(file);
   std::fclose(file);
-  return found;
+  return content;
 }
 
-}  // namespace
-
-std::string ReadTaggedLine(const std::wstring& path, const std::string& tag) {
-  return FindTaggedPieces(path, tag, true).first;
-}
-
-std::vector<unsigned long> LinesHoldingTag(const std::wstring& path, const std::string& tag) {
-  return FindTaggedPieces(path, tag, false).lines;
+std::string FirstValue(const std::vector<TaggedLine>& tagged) {
+  return tagged.empty() ? std::string() : tagged.front().value;
 }
 
 std::string ExtractTagValue(const std::string& line) {
@@ -164,5 +179,8 @@ std::string ExtractTagValue(const std::string& line) {
   const unsigned char* firstClosing = _mbschr(text, '>');
   const size_t headLength = lastOpening == nullptr ? 0 : static_cast<size_t>(lastOpening - text);
   const size_t start = firstClosing == nullptr ? 0 : static_cast<size_t>(firstClosing - text) + 1;
-  return start < headLength ? line.substr(start, headLength - start) : std::string();
+  if (start >= headLength) return "";
+  const size_t first = line.find_first_not_of(AsciiWhiteSpace, start);
+  if (first >= headLength) return "";
+  return line.substr(first, line.find_last_not_of(AsciiWhiteSpace, headLength - 1) + 1 - first);
 }

@@ -2,16 +2,32 @@
 #include <string>
 #include <vector>
 
-// The first line of the file that holds `tag`, as text mode reads it in pieces of at most
-// 255 bytes, or the empty text. A file that begins with a UTF-16 byte order mark (little- or
-// big-endian) is read as the same text in the ANSI code page. Ends the process with exit code
-// 1 when the file cannot be opened.
-std::string ReadTaggedLine(const std::wstring& path, const std::string& tag);
+// A piece of the description file that holds a tag: the file's line it belongs to, counted
+// from 1, and the value read from it (ExtractTagValue).
+struct TaggedLine {
+  unsigned long line;
+  std::string value;
+};
 
-// For every piece (as ReadTaggedLine reads them) that holds `tag`, in order, the line of the
-// file it belongs to, counted from 1: a line longer than 255 bytes may count more than once.
+// All that a run needs of the description file, read in one pass: every piece that holds
+// "<UpgradeCode>", and every one that holds "<DisplayVersion>", in the file's order. The file
+// is read as text mode reads it, in pieces of at most 255 bytes up to and including a line
+// feed, each piece a C text (a zero byte ends it): a line longer than 255 bytes may count more
+// than once. A file that begins with a UTF-16 byte order mark (little- or big-endian) is read
+// as the same text in the ANSI code page.
+struct DescriptionContent {
+  std::vector<TaggedLine> upgradeCodes;
+  std::vector<TaggedLine> displayVersions;
+  // A file without a byte order mark holds a zero byte (UTF-16 saved without its mark, say).
+  bool holdsZeroByte = false;
+};
+
 // Ends the process with exit code 1 when the file cannot be opened.
-std::vector<unsigned long> LinesHoldingTag(const std::wstring& path, const std::string& tag);
+DescriptionContent ReadDescriptionFile(const std::wstring& path);
 
-// The text between the first ">" and the last "<" of the line, or the empty text.
+// The value of the first piece that holds the tag, or the empty text when none does.
+std::string FirstValue(const std::vector<TaggedLine>& tagged);
+
+// The text between the first ">" and the last "<" of the line, without the ASCII white space
+// around it (space, tab, CR, LF, VT, FF); the empty text when there is none.
 std::string ExtractTagValue(const std::string& line);

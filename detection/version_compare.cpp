@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "../text/decimal.h"
+
 namespace {
 
 bool IsWhiteSpace(char c) {
@@ -75,4 +77,16 @@ size_t VersionComponentCount(const std::string& version) { return ComponentCount
 bool OrderedByComponentCount(const std::string& first, const std::string& second) {
   return ComponentCount(first.c_str()) != ComponentCount(second.c_str()) &&
          SharedComponentsOrder(first.c_str(), second.c_str()) == Equal;
+}
+
+std::string VersionAsCompared(const std::string& version) {
+  const std::string_view text = version.c_str();
+  std::string compared;
+  for (size_t at = 0; at != std::string_view::npos;) {
+    const std::int64_t value = ComponentValue(NextComponent(text, at));
+    if (value < 0) compared += '-';
+    compared += DecimalText(static_cast<std::uint32_t>(value < 0 ? -value : value));
+    if (at != std::string_view::npos) compared += '.';
+  }
+  return compared;
 }

@@ -15,3 +15,7 @@ size_t VersionComponentCount(const std::string& version);
 // The two versions' order comes from their number of components: they differ in it, and the
 // components both have are equal.
 bool OrderedByComponentCount(const std::string& first, const std::string& second);
+
+// The version as CompareVersions reads it: each component's number, joined by dots ("v3.0.0"
+// reads as 0.0.0, "2.1-beta" as 2.1).
+std::string VersionAsCompared(const std::string& version);

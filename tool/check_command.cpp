@@ -48,9 +48,10 @@ bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& p
     out.errors += ErrorLine(arguments, prefix + values.path + WideOfAscii(": " + reason + "."));
     return false;
   }
-  values.upgradeCode = ExtractTagValue(ReadTaggedLine(values.path, "<UpgradeCode>"));
-  values.requestedVersion = ExtractTagValue(ReadTaggedLine(values.path, "<DisplayVersion>"));
-  values.verdict = CheckDescriptionFile(values.path, values.upgradeCode, values.requestedVersion);
+  const DescriptionContent content = ReadDescriptionFile(values.path);
+  values.upgradeCode = FirstValue(content.upgradeCodes);
+  values.requestedVersion = FirstValue(content.displayVersions);
+  values.verdict = CheckDescription(content);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "../detection/version_compare.h"
 #include "../platform/installer.h"
 #include "../text/decimal.h"
 #include "description_text.h"
@@ -23,6 +24,21 @@ std::wstring ProductShown(const std::string& code) {
 std::string OrderWord(VersionOrder order) {
   if (order == Newer) return "newer";
   return order == Equal ? "the same" : "older";
+}
+
+// Dotted fields of the digits 0-9 only, as the Windows Installer writes a DisplayVersion.
+bool IsPlainNumbers(const std::string& version) {
+  const std::string text = version.c_str();
+  bool fieldHasDigit = false;
+  for (char c : text) {
+    if (c == '.' && fieldHasDigit)
+      fieldHasDigit = false;
+    else if (c >= '0' && c <= '9')
+      fieldHasDigit = true;
+    else
+      return false;
+  }
+  return fieldHasDigit;
 }
 
 std::string MissingVersionText(LONG error) {
@@ -74,12 +90,12 @@ std::string DecisionText(DetectionResult result) {
   return "install";
 }
 
-// The lines of the file named in a refusal for a repeated tag.
+// The lines of the file named in a refusal for a tag repeated with different values.
 std::string LinesText(std::vector<unsigned long> lines) {
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   if (lines.size() == 1)
     return "more than once in line " + DecimalText(lines[0]) +
-           ", which is read in pieces of 255 bytes";
+           ", which is read in pieces of 255 bytes,";
   std::string text = "on lines " + DecimalText(lines[0]);
   for (size_t at = 1; at < lines.size(); ++at)
     text += (at + 1 == lines.size() ? " and " : ", ") + DecimalText(lines[at]);
@@ -91,17 +107,24 @@ std::string LinesText(std::vector<unsigned long> lines) {
 std::string RefusalProblem(const CheckFindings& findings) {
   const DescriptionVerdict& verdict = findings.verdict;
   const std::string refused = "Quillmore.exe refuses the file (exit code 2)";
+  const std::string tag = TagOf(verdict.refusal);
   switch (verdict.refusal) {
     case DescriptionUsable:
       return "";
-    case UpgradeCodeOnSeveralLines:
-    case DisplayVersionOnSeveralLines: {
-      const char* tag =
-          verdict.refusal == UpgradeCodeOnSeveralLines ? "<UpgradeCode>" : "<DisplayVersion>";
-      return "The description file holds " + (tag + (" " + LinesText(verdict.lines))) +
-             "; only the first would be read, so " + refused + ". Keep the tag on one line, "
-             "and out of comments.";
-    }
+    case UpgradeCodeValuesDiffer:
+    case DisplayVersionValuesDiffer:
+      return "The description file holds " + tag + " " + LinesText(verdict.lines) +
+             " with different values, " + verdict.firstValue + " and " + verdict.otherValue +
+             "; Quillmore.exe cannot tell which is meant, so " + refused +
+             ". Keep the tag on one line, and out of comments.";
+    case NoUpgradeCodeLine:
+    case NoDisplayVersionLine:
+      if (verdict.zeroBytes)
+        return "The description file holds no line with " + tag +
+               ": it holds zero bytes (UTF-16 saved without its byte order mark, say), so " +
+               refused + ". Save it as ANSI, UTF-8 or UTF-16 with a byte order mark.";
+      return "The description file holds no line with " + tag + " (the element is missing, or "
+             "its tag is written otherwise: tags are matched exactly), so " + refused + ".";
     case UpgradeCodeIsGuid:
       return "The upgrade code " + findings.upgradeCode + " is a GUID, not its packed form, so " +
              refused + "; write " + verdict.packedForm + " instead.";
@@ -111,19 +134,17 @@ std::string RefusalProblem(const CheckFindings& findings) {
     case VersionNotDotted:
       return "The requested version is not one to four dotted numbers (" +
              VersionProblem(findings.requestedVersion) + "), so " + refused + ".";
+    case VersionFieldTooLarge:
+      return "The requested version has a number too large to compare (" +
+             VersionProblem(findings.requestedVersion) + "), so " + refused + ".";
   }
   return "";
 }
 
-// What is wrong with the values, the refusal first; a version the program takes but does not
-// compare as written makes no refusal.
+// Why the program refuses the file, if it does.
 std::vector<std::wstring> ProblemsOf(const CheckFindings& findings) {
-  if (findings.verdict.refusal != DescriptionUsable)
-    return {ShownAnsiText(RefusalProblem(findings))};
-  const std::string versionProblem = VersionProblem(findings.requestedVersion);
-  if (versionProblem.empty()) return {};
-  return {WideOfAscii("The requested version is not dotted numbers (" + versionProblem +
-                      "), so installed versions are ordered against something else.")};
+  if (findings.verdict.refusal == DescriptionUsable) return {};
+  return {ShownAnsiText(RefusalProblem(findings))};
 }
 
 // --detect's line for a product that decides.
@@ -170,6 +191,9 @@ struct ReportTaker {
     ProductRow& row = RowOf(findings.rows, read.productCode);
     row.version = ShownAnsiText(read.version.empty() ? "(empty)" : read.version);
     std::string order = OrderWord(read.order);
+    // Changed by hand, say: the order comes from the leading digits of each field alone.
+    if (!IsPlainNumbers(read.version))
+      order += ", not numbers: read as " + VersionAsCompared(read.version);
     if (OrderedByComponentCount(read.version, findings.requestedVersion)) {
       order += ", by " + FieldCount(read.version) + " fields against " +
                FieldCount(findings.requestedVersion) + ", the shared ones equal";

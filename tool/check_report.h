@@ -21,7 +21,7 @@ struct CheckFindings {
   std::string requestedVersion;
   DescriptionVerdict verdict;  // a refused file is looked up nowhere, as by the program
   DetectionResult result = NoneOrOlder;
-  // What is wrong with the values, one sentence each; the refusal first.
+  // Why Quillmore.exe refuses the file, one sentence; none when it does not.
   std::vector<std::wstring> problems;
   bool upgradeKeyOpened = false;
   std::wstring upgradeKeyFailure;  // the key could not be opened other than by its absence
@@ -39,7 +39,7 @@ struct CheckFindings {
 };
 
 // Walks the installed products for the description file's values, as the program does, unless
-// the program refuses the file (`verdict`, from CheckDescriptionFile or CheckDescriptionValues).
+// the program refuses the file (`verdict`, from CheckDescription or CheckDescriptionValues).
 CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
                                     const std::string& upgradeCode,
                                     const std::string& requestedVersion,

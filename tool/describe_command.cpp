@@ -64,7 +64,7 @@ std::wstring PropertiesProblem(const PackageProperties& properties, std::string&
   if (problem.empty()) problem = VersionProblem(version);
   if (!problem.empty())
     return WideOfAscii("its ProductVersion '") + properties.productVersion +
-           WideOfAscii("' is not dotted numbers: " + problem);
+           WideOfAscii("' is not one to four dotted numbers: " + problem);
   return L"";
 }
 

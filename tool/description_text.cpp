@@ -5,7 +5,7 @@
 
 namespace {
 
-// The largest field the program compares as itself: larger ones all count as this.
+// The largest field the program compares as a number: it refuses a version with a larger one.
 constexpr unsigned long long LargestField = 2147483647;
 // The most fields Quillmore.exe takes in a requested version.
 constexpr size_t MostFields = 4;
@@ -17,6 +17,8 @@ std::string VersionProblem(const std::string& version) {
   size_t fieldStart = 0;
   size_t fields = 1;
   unsigned long long field = 0;
+  // A field too large counts only once the version is otherwise sound, as for the program.
+  std::string tooLarge;
   for (size_t at = 0; at <= version.size(); ++at) {
     const std::string where = " at character " + DecimalText(at + 1);
     if (at == version.size() || version[at] == '.') {
@@ -31,14 +33,13 @@ std::string VersionProblem(const std::string& version) {
     if (version[at] < '0' || version[at] > '9')
       return "it has " + Shown(version[at]) + where +
              ", where only digits and dots belong (like 2.1.0)";
-    field = field * 10 + static_cast<unsigned>(version[at] - '0');
-    if (field > LargestField)
-      return "its field from character " + DecimalText(fieldStart + 1) +
-             " is larger than 2147483647, so it would not be compared as a number";
+    if (field <= LargestField) field = field * 10 + static_cast<unsigned>(version[at] - '0');
+    if (field > LargestField && tooLarge.empty())
+      tooLarge = "its field from character " + DecimalText(fieldStart + 1) + " is above 2147483647";
   }
   if (fields > MostFields)
     return "it has " + DecimalText(fields) + " fields, where Quillmore.exe takes one to four";
-  return "";
+  return tooLarge;
 }
 
 bool HasFourthField(const std::string& version) {

@@ -30,16 +30,20 @@ const CommandHelp Commands[] = {
      "QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\n",
      "  Reads the description file (default: Quillmore.xml beside this tool) as Quillmore.exe\n"
      "  does, looks up the installed products of its upgrade code as Quillmore.exe does (the\n"
-     "  64-bit registry view, read only) and prints the upgrade code, the requested version,\n"
-     "  one row per product found and the decision Quillmore.exe would take. It says when\n"
-     "  the upgrade code is empty, is not 32 hexadecimal digits, or is a GUID that was not\n"
-     "  packed (with or without its dashes), and when the version is not dotted numbers\n"
-     "  (exit code 3); and when the decision rests on the number of fields of the versions\n"
-     "  rather than on their numbers. It changes nothing and writes no run log.\n"
+     "  64-bit registry view, read only) and prints the upgrade code and the requested version\n"
+     "  (without the blanks around them), one row per product found and the decision\n"
+     "  Quillmore.exe would take. It names the reason when Quillmore.exe refuses the file (a\n"
+     "  tag on no line, or on several lines with different values; an upgrade code that is\n"
+     "  not 32 hexadecimal digits or is a GUID; a version that is not one to four dotted\n"
+     "  numbers of at most 2147483647), and when the upgrade code is a GUID with only its\n"
+     "  dashes removed (exit code 3). It marks an installed version that is not plain numbers\n"
+     "  with the version Quillmore.exe reads in it, and says when the decision rests on the\n"
+     "  number of fields of the versions rather than on their numbers. It changes nothing and\n"
+     "  writes no run log.\n"
      "  --detect answers a detection rule: one line naming the product and version found when\n"
      "  the requested version or a newer one is installed, nothing when not (exit code 0 for\n"
-     "  both); when it cannot decide, the reason on standard error and exit code 1. Warnings\n"
-     "  go to standard error.\n"},
+     "  both), and nothing on standard error when it decides; when it cannot decide, the\n"
+     "  reason on one line of standard error, nothing on standard output, and exit code 1.\n"},
     {"detection-script", "QuillmoreTool.exe detection-script [DESCRIPTION-FILE] [-o FILE.ps1] [--force]\n",
      "  Writes a PowerShell detection script for Intune or Configuration Manager from the\n"
      "  description file (default: Quillmore.xml beside this tool): run on a machine, it\n"
@@ -60,8 +64,8 @@ constexpr char ExitCodes[] =
     "  1  failed: a file missing, unreadable or no installer package, a value malformed, the\n"
     "     output file exists; check --detect cannot decide\n"
     "  2  wrong command line: an unknown command or option, an argument missing or too many\n"
-    "  3  check, detection-script: the description file's values keep Quillmore.exe from\n"
-    "     finding the installed products or from ordering their versions\n"
+    "  3  check, detection-script: Quillmore.exe refuses the description file; check: its\n"
+    "     upgrade code is a GUID with only its dashes removed, so no product is found\n"
     "  4  internal error: the tool could not go on (out of memory, say)\n";
 
 // "Usage: " before the first line of a command's usage, its width of blanks before the others.

@@ -128,8 +128,9 @@ TEST_F(DriverTest, DescriptionFileThatCannotBeRightEndsWithTwoBeforeTheLookup) {
     const char* line;
   };
   const Case cases[] = {
-      {"", "", "UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits."},
-      {"<UpgradeCode>{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}</UpgradeCode>\n"
+      {"", "", "The xml-file holds no line with <UpgradeCode>."},
+      // The first line's value, trimmed, is logged also when the file is refused.
+      {"<UpgradeCode> {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}\t</UpgradeCode>\n"
        "<DisplayVersion>2.1.0</DisplayVersion>\n",
        "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}",
        "UpgradeCode from xml-file is a GUID, not its packed form: write "
@@ -138,7 +139,11 @@ TEST_F(DriverTest, DescriptionFileThatCannotBeRightEndsWithTwoBeforeTheLookup) {
        "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\n"
        "<DisplayVersion>2.1.0</DisplayVersion>\n",
        "A2C3E1B67D4950F4A812C3D5E7F9B041",
-       "The xml-file holds <DisplayVersion> on more than one line."},
+       "The xml-file holds <DisplayVersion> on more than one line, with different values."},
+      {"<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041 </UpgradeCode>\n"
+       "<DisplayVersion>2.2147483648</DisplayVersion>\n",
+       "A2C3E1B67D4950F4A812C3D5E7F9B041",
+       "DisplayVersion from xml-file has a number above 2147483647."},
   };
   for (const Case& c : cases) {
     std::remove(DefaultLog);
@@ -277,8 +282,12 @@ TEST_F(DriverTest, OnlyInstallationsAreGatedByTheVersionCheck) {
       {"/qn /x C:\\pkg\\a.msi /i C:\\pkg\\b.msi", true},
       {"/qn /i C:\\pkg\\a.msi", false},
       {"/forcerestart /i C:\\pkg\\a.msi", false},
-      {"/I{12345678-1234-1234-1234-123456789012} REMOVE=ALL", false},
-      {"/package C:\\pkg\\a.msi /x", false},
+      {"/I{12345678-1234-1234-1234-123456789012} REMOVE=ALL", true},
+      {"/package {12345678-1234-1234-1234-123456789012} /uninstall "
+       "{87654321-4321-4321-4321-210987654321}", true},
+      {"/i C:\\pkg\\a.msi \"REMOVE=ALL\"", true},
+      {"/package C:\\pkg\\a.msi /x", true},
+      {"/i C:\\pkg\\a.msi REMOVE=", false},
       {"/fx C:\\pkg\\a.msi /qn", false},
       {"INSTALLDIR=\"C:\\Program Files\\App\\\" /norestart /passive", false},
       {"\"/x\" C:\\pkg\\a.msi", true},

@@ -9,6 +9,67 @@ namespace {
 
 using testing_support::Wide;
 
+constexpr char ProductCode[] = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300}";
+constexpr char PatchCode[] = "{8A6B5C4D-3E2F-4A0B-9C1D-2E3F4A5B6C7D}";
+
+// The line with each %s replaced by the next code given.
+std::string Line(const char* format, const char* first = ProductCode,
+                 const char* second = PatchCode) {
+  std::string line = format;
+  for (const char* code : {first, second}) {
+    const size_t at = line.find("%s");
+    if (at == std::string::npos) break;
+    line.replace(at, 2, code);
+  }
+  return line;
+}
+
+TEST(InstallerOperation, OnlyPackageInstallationsAreChecked) {
+  struct Case {
+    std::string arguments;
+    bool installation;
+  };
+  const Case cases[] = {
+      // Removals of a patch or of features, as Windows documents them.
+      {Line("/package %s /uninstall %s"), false},
+      {Line("/uninstall %s /package %s", PatchCode, ProductCode), false},
+      {Line("/i %s MSIPATCHREMOVE=%s"), false},
+      {Line("/i %s REMOVE=ALL"), false},
+      {Line("/i x.msi MSIPATCHREMOVE=%s", PatchCode), false},
+      {"/i x.msi REMOVE=ALL", false},
+      {"/i x.msi \"REMOVE=ALL\"", false},
+      {"/i x.msi \"remove=Feature\"", false},
+      {"/i x.msi Remove=A", false},
+      {"-I x.msi msipatchremove=p.msp", false},
+      {"/qn REMOVE=ALL", false},
+      {"/i x.msi /qn /X", false},
+      {"/i x.msi -Uninstall p.msp", false},
+      // A product code as the target: the installed product is reconfigured.
+      {Line("/I%s"), false},
+      {Line("/i %s"), false},
+      {Line("/package %s /qn"), false},
+      {Line("-PACKAGE %s"), false},
+      {Line("/qn /i %s ADDLOCAL=ALL"), false},
+      // Installations of a package.
+      {"/i x.msi", true},
+      {"/package x.msi", true},
+      {"/qn /i x.msi", true},
+      {"/i x.msi REMOVE=", true},
+      {"/i x.msi \"REMOVE=\"", true},
+      {"/i x.msi REMOVEX=ALL MYREMOVE=ALL", true},
+      {"INSTALLDIR=C:\\App /qn /norestart", true},
+      {"", true},
+      {"/i", true},
+      {"/ix.msi", true},
+      // Not a product code: no braces, a digit short, a later argument.
+      {"/i 1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300", true},
+      {"/i {1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E30}", true},
+      {Line("/i x.msi %s"), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RequestsInstallation(Wide(c.arguments)), c.installation) << c.arguments;
+}
+
 TEST(InstallerOperation, FirstOperationSwitchDecides) {
   struct Case {
     const char* arguments;
@@ -18,17 +79,16 @@ TEST(InstallerOperation, FirstOperationSwitchDecides) {
       {"", true},
       {"INSTALLDIR=C:\\App /qn /norestart", true},
       {"/i a.msi", true},
-      {"/I{CODE} REMOVE=ALL", true},
       {"-i a.msi", true},
       {"/integratedsomething", true},
       {"/PACKAGE a.msi", true},
       {"/forcerestart /i a.msi", true},
       {"/passive /promptrestart /quiet /qb! /i a.msi", true},
-      {"/i a.msi /x", true},
+      {"/i a.msi /x", false},
       {"/x {CODE}", false},
       {"/X{CODE}", false},
       {"/qn \"/x\" {CODE}", false},
-      {"\"/i a.msi\" /x", true},
+      {"\"/i a.msi\" /x", false},
       {"-x a.msi", false},
       {"/qn /x a.msi /i b.msi", false},
       {"/uninstall a.msi", false},

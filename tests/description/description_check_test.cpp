@@ -19,9 +19,7 @@ class DescriptionCheckTest : public testing_support::WorkDirectoryTest {
   // The verdict on the file as the program reads it.
   static DescriptionVerdict VerdictOn(const std::string& content) {
     WriteFile(Path, content);
-    const std::wstring path = L"C:\\pkg\\Quillmore.xml";
-    return CheckDescriptionFile(path, ExtractTagValue(ReadTaggedLine(path, "<UpgradeCode>")),
-                                ExtractTagValue(ReadTaggedLine(path, "<DisplayVersion>")));
+    return CheckDescription(ReadDescriptionFile(L"C:\\pkg\\Quillmore.xml"));
   }
 };
 
@@ -31,6 +29,13 @@ constexpr char NotPacked[] =
     "UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits.";
 constexpr char NotDotted[] =
     "DisplayVersion from xml-file is not a version of one to four dotted numbers.";
+constexpr char TooLarge[] = "DisplayVersion from xml-file has a number above 2147483647.";
+constexpr char CodesDiffer[] =
+    "The xml-file holds <UpgradeCode> on more than one line, with different values.";
+constexpr char VersionsDiffer[] =
+    "The xml-file holds <DisplayVersion> on more than one line, with different values.";
+constexpr char NoCode[] = "The xml-file holds no line with <UpgradeCode>.";
+constexpr char NoVersion[] = "The xml-file holds no line with <DisplayVersion>.";
 
 std::string File(const std::string& code, const std::string& version) {
   return "<?xml version=\"1.0\"?>\r\n<Package>\r\n  <UpgradeCode>" + code +
@@ -41,7 +46,6 @@ TEST_F(DescriptionCheckTest, ShapesThatCannotBeRightAreRefusedFirstFailingCheckF
   const std::string guidLine =
       "UpgradeCode from xml-file is a GUID, not its packed form: write " + std::string(Packed) +
       " instead.";
-  const std::string padding(300, 'x');
   struct Case {
     std::string file;
     std::string line;  // without the common end; empty for a usable file
@@ -51,21 +55,21 @@ TEST_F(DescriptionCheckTest, ShapesThatCannotBeRightAreRefusedFirstFailingCheckF
       {File("1d8f5a3c2b7e09c4a8b6c5d4e3f2a1b0", "2.1.0.5"), ""},
       // A GUID with only its dashes removed is 32 digits: only `check` can tell.
       {File("C3A5F8D1E7B24C908A6B5C4D3E2F1A0B", "7"), ""},
-      {"", NotPacked},
+      {"", NoCode},
       {"<?xml version=\"1.0\"?><Package><UpgradeCode>" + std::string(Packed) +
            "</UpgradeCode><DisplayVersion>2.1.0</DisplayVersion></Package>",
        NotPacked},
       {File("{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}", "2.1.0"), guidLine},
       {File("c3a5f8d1-e7b2-4c90-8a6b-5c4d3e2f1a0b", "2.1.0"), guidLine},
       {File("{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B", "2.1.0"), NotPacked},
-      {File(" " + std::string(Packed) + " ", "2.1.0"), NotPacked},
+      {File(" " + std::string(Packed) + " ", " 2.1.0 "), ""},
       {File(std::string(Packed) + "0", "2.1.0"), NotPacked},
       {File("1D8F5A3C2B7E09C4A8B6C5D4E3F2A1BG", "2.1.0"), NotPacked},
       {File("", "2.1.0"), NotPacked},
       {File(Packed, ""), NotDotted},
       {File(Packed, "2.1.0.5.1"), NotDotted},
-      {File(Packed, " 2.1.0"), NotDotted},
-      {File(Packed, "2.1.0 "), NotDotted},
+      {File(Packed, "2 .1.0"), NotDotted},
+      {File(Packed, "2.1.0\xA0"), NotDotted},  // a no-break space is no ASCII white space
       {File(Packed, "v2.1.0"), NotDotted},
       {File(Packed, "2..1"), NotDotted},
       {File(Packed, ".2.1"), NotDotted},
@@ -73,16 +77,48 @@ TEST_F(DescriptionCheckTest, ShapesThatCannotBeRightAreRefusedFirstFailingCheckF
       {File(Packed, "+2.1"), NotDotted},
       {File(Packed, "2,1"), NotDotted},
       {File(Packed, "\xEF\xBC\x92.1"), NotDotted},  // a full-width digit
-      // A comment naming a tag in front of the element: the first line would win.
+      {File(Packed, "2147483647.0.0.2147483647"), ""},
+      {File(Packed, "00000000002147483647"), ""},  // leading zeros do not count
+      {File(Packed, "2147483648"), TooLarge},
+      {File(Packed, "1.2.3.4294967297"), TooLarge},  // 2^32 + 1: nothing wraps around
+      {File(Packed, "1.99999999999999999999999"), TooLarge},
+      // A comment naming another version, before or after the element: which is meant?
       {"<!-- previous release: <DisplayVersion>2.0.0</DisplayVersion> -->\r\n" +
            File(Packed, "2.1.0"),
-       "The xml-file holds <DisplayVersion> on more than one line."},
-      // The upgrade code is checked first, then the version; tags before values.
-      {File("{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}", "x") + "<UpgradeCode>\r\n",
-       "The xml-file holds <UpgradeCode> on more than one line."},
-      {File("", "") + "<DisplayVersion>\r\n",
-       "The xml-file holds <DisplayVersion> on more than one line."},
+       VersionsDiffer},
+      {File(Packed, "2.1.0") + "<!-- <DisplayVersion>2.0.0</DisplayVersion> -->\r\n",
+       VersionsDiffer},
+      {File(Packed, "2.1.0") + "<!-- <UpgradeCode>" + Packed + "0</UpgradeCode> -->\r\n",
+       CodesDiffer},
+      // The same value again, white space aside: the file can only mean one thing.
+      {"<!-- <DisplayVersion> 2.1.0</DisplayVersion> -->\r\n" + File(Packed, "2.1.0") +
+           "<!-- <UpgradeCode>\t" + Packed + "</UpgradeCode> -->",
+       ""},
+      // Each piece of 255 bytes that holds the tag gives a value: here the comment's.
+      {File(Packed, "2.1.0") + std::string(300, ' ') + "<DisplayVersion>2.0</DisplayVersion>\n",
+       VersionsDiffer},
+      // No line holds a tag: misspelled, missing, in another letter case, split at 255 bytes.
+      {"<UpgradCode>" + std::string(Packed) + "</UpgradCode>\n<DisplayVersion>2</DisplayVersion>",
+       NoCode},
+      {"<DisplayVersion>2.1.0</DisplayVersion>\n", NoCode},
+      {"<UpgradeCode>" + std::string(Packed) + "</UpgradeCode>\n", NoVersion},
+      {File(Packed, "2.1.0") + "<upgradecode>1</upgradecode>\n", ""},
+      {"<upgradecode>" + std::string(Packed) + "</upgradecode>\n<DisplayVersion>2</DisplayVersion>",
+       NoCode},
+      {std::string(250, ' ') + "<DisplayVersion>2.1.0</DisplayVersion>\n<UpgradeCode>" + Packed +
+           "</UpgradeCode>\n",
+       NoVersion},
+      // The order of the checks: values that differ, "<UpgradeCode>" first; a tag on no line,
+      // "<UpgradeCode>" first; the code; the version, malformed before too large.
+      {"<UpgradeCode>1</UpgradeCode>\n<UpgradeCode>2</UpgradeCode>\n"
+       "<DisplayVersion>1</DisplayVersion>\n<DisplayVersion>2</DisplayVersion>\n",
+       CodesDiffer},
+      {"<DisplayVersion>1</DisplayVersion>\n<DisplayVersion>2</DisplayVersion>\n", VersionsDiffer},
+      {"<A/>", NoCode},
+      {File("{C3A5F8D1-E7B2-4C90-8A6B-5C4D3E2F1A0B}", "x"), guidLine},
       {File("", "x"), NotPacked},
+      {File(Packed, "99999999999.1.2.3.4"), NotDotted},
+      {File(Packed, "99999999999x"), NotDotted},
   };
   for (const Case& c : cases) {
     const DescriptionVerdict verdict = VerdictOn(c.file);
@@ -90,21 +126,64 @@ TEST_F(DescriptionCheckTest, ShapesThatCannotBeRightAreRefusedFirstFailingCheckF
   }
 }
 
-TEST_F(DescriptionCheckTest, RepeatedTagNamesTheLinesEachPieceOfALongLineCounting) {
-  // Lines 2 and 5 (CR LF and LF ends alike); line 5 holds the tag in its second piece of 255
-  // bytes as well as in its first.
+TEST_F(DescriptionCheckTest, WhiteSpaceAroundEachValueIsNoPartOfIt) {
+  // A line feed ends the line, so inside an element it cannot stand (ExtractTagValue's table
+  // has it); a CR without one is no line end.
+  for (const char space : {' ', '\t', '\r', '\v', '\f'}) {
+    const std::string blank(1, space);
+    for (const std::string& file :
+         {File(blank + Packed, "2.1.0"), File(Packed + blank, "2.1.0"),
+          File(Packed, blank + "2.1.0"), File(Packed, "2.1.0" + blank),
+          File(blank + Packed + blank + blank, blank + blank + "2.1.0" + blank)}) {
+      WriteFile(Path, file);
+      const DescriptionContent content = ReadDescriptionFile(L"C:\\pkg\\Quillmore.xml");
+      EXPECT_EQ(FirstValue(content.upgradeCodes), Packed) << testing::PrintToString(file);
+      EXPECT_EQ(FirstValue(content.displayVersions), "2.1.0") << testing::PrintToString(file);
+      EXPECT_EQ(CheckDescription(content).refusal, DescriptionUsable);
+    }
+  }
+}
+
+TEST_F(DescriptionCheckTest, ValuesThatDifferNameTheLinesAndBothValues) {
+  // Lines 2, 4 and 5 (CR LF and LF ends alike); line 4 repeats the value, line 5 holds the
+  // tag in its second piece of 255 bytes as well as in its first.
   const DescriptionVerdict verdict =
       VerdictOn("<Package>\r\n<UpgradeCode>" + std::string(Packed) +
-                "</UpgradeCode>\n\r\n<DisplayVersion>1</DisplayVersion>\n<UpgradeCode>" +
-                std::string(300, ' ') + "<UpgradeCode>\n");
-  EXPECT_EQ(verdict.refusal, UpgradeCodeOnSeveralLines);
-  EXPECT_EQ(verdict.lines, (std::vector<unsigned long>{2, 5, 5}));
+                "</UpgradeCode>\n\r\n <UpgradeCode> " + Packed +
+                "</UpgradeCode>\n<UpgradeCode>x</UpgradeCode>" + std::string(300, ' ') +
+                "<UpgradeCode>y</UpgradeCode>\n<DisplayVersion>1</DisplayVersion>\n");
+  EXPECT_EQ(verdict.refusal, UpgradeCodeValuesDiffer);
+  EXPECT_EQ(verdict.lines, (std::vector<unsigned long>{2, 4, 5, 5}));
+  EXPECT_EQ(verdict.firstValue, Packed);
+  EXPECT_EQ(verdict.otherValue, "x");
+}
 
-  // One long line, the tag in one piece only: nothing repeated.
-  EXPECT_EQ(VerdictOn(std::string(250, ' ') + "<UpgradeCode>" + Packed +
-                      "</UpgradeCode>\n<DisplayVersion>1</DisplayVersion>\n")
-                .refusal,
-            UpgradeCodeNotPacked);
+TEST_F(DescriptionCheckTest, LongLineHoldingTheTagInOnePieceOnly) {
+  // The element ends in the second piece of 255 bytes; the first holds the tag, the code and
+  // the "<" of its closing tag: one line, read as usual.
+  const std::string line =
+      std::string(200, ' ') + "<UpgradeCode>" + Packed + "</UpgradeCode>\n";
+  EXPECT_EQ(VerdictOn(line + "<DisplayVersion>1</DisplayVersion>\n").refusal, DescriptionUsable);
+  // The tag across the boundary of 255 bytes is in no piece: no line holds it.
+  EXPECT_EQ(RefusalLine(VerdictOn(std::string(250, ' ') + "<UpgradeCode>" + Packed +
+                                  "</UpgradeCode>\n<DisplayVersion>1</DisplayVersion>\n")),
+            std::string(NoCode) + End);
+}
+
+TEST_F(DescriptionCheckTest, ZeroBytesAreNamedWhenNoLineHoldsTheTag) {
+  // UTF-16 saved without its byte order mark: every other byte zero.
+  std::string utf16;
+  for (char c : File(Packed, "2.1.0")) utf16 += std::string{c, '\0'};
+  EXPECT_EQ(RefusalLine(VerdictOn(utf16)),
+            "The xml-file holds no line with <UpgradeCode>: it holds zero bytes; save it as ANSI, "
+            "UTF-8 or UTF-16 with a byte order mark. Application will be terminated with "
+            "ExitCode 2.");
+  // A zero byte after the values does not keep a sound file from being read.
+  EXPECT_EQ(VerdictOn(File(Packed, "2.1.0") + std::string(1, '\0')).refusal, DescriptionUsable);
+  const DescriptionVerdict noVersion =
+      VerdictOn("<UpgradeCode>" + std::string(Packed) + "</UpgradeCode>\n" + std::string(1, '\0'));
+  EXPECT_EQ(noVersion.refusal, NoDisplayVersionLine);
+  EXPECT_TRUE(noVersion.zeroBytes);
 }
 
 TEST(DescriptionValues, GuidGetsItsPackedFormInUpperCase) {

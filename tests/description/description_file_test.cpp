@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/test_support.h"
 #include "description/description_file.h"
@@ -12,10 +13,24 @@ namespace {
 
 using testing_support::WriteFile;
 
-class DescriptionFileTest : public testing_support::WorkDirectoryTest {};
-
 constexpr char Upgrade[] = "<UpgradeCode>";
 constexpr char Version[] = "<DisplayVersion>";
+
+class DescriptionFileTest : public testing_support::WorkDirectoryTest {
+ protected:
+  // The pieces of Quillmore.xml that hold the tag, as "line: value" each.
+  static std::vector<std::string> Tagged(const std::string& tag,
+                                         const std::wstring& path = L"Quillmore.xml") {
+    const DescriptionContent content = ReadDescriptionFile(path);
+    std::vector<std::string> shown;
+    for (const TaggedLine& tagged :
+         tag == Upgrade ? content.upgradeCodes : content.displayVersions)
+      shown.push_back(std::to_string(tagged.line) + ": " + tagged.value);
+    return shown;
+  }
+};
+
+using Shown = std::vector<std::string>;
 
 TEST(TagValue, BetweenFirstClosingAndLastOpeningBracket) {
   struct Case {
@@ -25,10 +40,14 @@ TEST(TagValue, BetweenFirstClosingAndLastOpeningBracket) {
   const Case cases[] = {
       {"<DisplayVersion>2.1.0</DisplayVersion>", "2.1.0"},
       {"  <UpgradeCode>ABCD</UpgradeCode>\n", "ABCD"},
-      {"<DisplayVersion> 2.1.0 </DisplayVersion>", " 2.1.0 "},
+      // ASCII white space around the value is not part of it, inside it is.
+      {"<DisplayVersion> 2.1.0 </DisplayVersion>", "2.1.0"},
+      {"<UpgradeCode>\t\v\fAB CD\r\n</UpgradeCode>", "AB CD"},
+      {"<DisplayVersion> \t </DisplayVersion>", ""},
+      {"<DisplayVersion>\xA0" "2.1\xA0</DisplayVersion>", "\xA0" "2.1\xA0"},
       {"<DisplayVersion></DisplayVersion>", ""},
       {"<DisplayVersion>2.1.0\n", ""},
-      {"<DisplayVersion>2.1.0</DisplayVersion> <!-- note -->", "2.1.0</DisplayVersion> "},
+      {"<DisplayVersion>2.1.0</DisplayVersion> <!-- note -->", "2.1.0</DisplayVersion>"},
       {"<Name>X</Name><DisplayVersion>2.1.0</DisplayVersion>", "X</Name><DisplayVersion>2.1.0"},
       {"<!-- <DisplayVersion> -->", ""},
       {"no brackets", ""},
@@ -46,12 +65,23 @@ TEST_F(DescriptionFileTest, BracketAsSecondByteOfDoubleByteCharacterIsNoBracket)
   EXPECT_EQ(ExtractTagValue("<T>\x95\x5C\x81<</T>"), "\x95\x5C\x81<");
 }
 
-TEST_F(DescriptionFileTest, FindsTheFirstLineHoldingTheTag) {
+// The text's UTF-16 units behind the byte order mark, in either byte order.
+std::string Utf16File(const std::wstring& text, bool bigEndian) {
+  std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (wchar_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>((unit >> 8) & 0xFF);
+    file += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return file;
+}
+
+TEST_F(DescriptionFileTest, FindsEveryPieceHoldingTheTag) {
   struct Case {
     const char* name;
     std::string file;
     const char* tag;
-    std::string line;
+    Shown tagged;
   };
   const std::string pad250(250, 'x');
   const std::string pad255(255, 'x');
@@ -59,37 +89,60 @@ TEST_F(DescriptionFileTest, FindsTheFirstLineHoldingTheTag) {
   const Case cases[] = {
       {"typical file", "<?xml version=\"1.0\"?>\n<Product>\n  <UpgradeCode>ABCD</UpgradeCode>\n"
        "  <DisplayVersion>2.1.0</DisplayVersion>\n</Product>\n",
-       Version, "  <DisplayVersion>2.1.0</DisplayVersion>\n"},
+       Version, {"4: 2.1.0"}},
       {"CR LF read as LF", "<Product>\r\n  <UpgradeCode>ABCD</UpgradeCode>\r\n</Product>\r\n", Upgrade,
-       "  <UpgradeCode>ABCD</UpgradeCode>\n"},
-      {"comment first wins", "<!-- <DisplayVersion> -->\n<DisplayVersion>2.1.0</DisplayVersion>\n",
-       Version, "<!-- <DisplayVersion> -->\n"},
+       {"2: ABCD"}},
+      {"comment first, then the element",
+       "<!-- <DisplayVersion> -->\n<DisplayVersion>2.1.0</DisplayVersion>\n", Version,
+       {"1: ", "2: 2.1.0"}},
+      {"lines counted by their line feeds, blank ones too",
+       "<DisplayVersion>1</DisplayVersion>\n\r\n<X/>\r\n <DisplayVersion> 1 </DisplayVersion>",
+       Version, {"1: 1", "4: 1"}},
       {"case and attributes do not match",
        "<displayversion>1</displayversion>\n<DisplayVersion id=\"a\">2</DisplayVersion>\n", Version,
-       ""},
-      {"text in front of the tag", "v: <DisplayVersion>3</DisplayVersion>\n", Version,
-       "v: <DisplayVersion>3</DisplayVersion>\n"},
+       {}},
+      {"text in front of the tag", "v: <DisplayVersion>3</DisplayVersion>\n", Version, {"1: 3"}},
       {"last line without line feed", "<A/>\n<DisplayVersion>2</DisplayVersion>", Version,
-       "<DisplayVersion>2</DisplayVersion>"},
-      {"no tag, no final line feed", "<A/>\n<B>2</B>", Version, ""},
-      {"empty file", "", Upgrade, ""},
+       {"2: 2"}},
+      {"no tag, no final line feed", "<A/>\n<B>2</B>", Version, {}},
+      {"empty file", "", Upgrade, {}},
       {"Ctrl-Z ends the text", "<UpgradeCode>A</UpgradeCode>\n\x1A<DisplayVersion>2</DisplayVersion>\n",
-       Version, ""},
+       Version, {}},
       {"text before Ctrl-Z is read", "<UpgradeCode>A</UpgradeCode>\x1A</UpgradeCode>\n", Upgrade,
-       "<UpgradeCode>A</UpgradeCode>"},
+       {"1: A"}},
       {"lone CR is no line end", "<A>1</A>\r<DisplayVersion>2</DisplayVersion>\r", Version,
-       "<A>1</A>\r<DisplayVersion>2</DisplayVersion>\r"},
-      {"tag split across two pieces", pad250 + "<DisplayVersion>2.1.0</DisplayVersion>\n", Version, ""},
+       {"1: 1</A>\r<DisplayVersion>2"}},
+      {"tag split across two pieces", pad250 + "<DisplayVersion>2.1.0</DisplayVersion>\n", Version, {}},
       {"tag in the second piece", pad255 + "<DisplayVersion>2.1.0</DisplayVersion>\n", Version,
-       "<DisplayVersion>2.1.0</DisplayVersion>\n"},
+       {"1: 2.1.0"}},
       {"closing tag beyond the piece", pad230 + "<DisplayVersion>2.1.0.00000000000</DisplayVersion>\n",
-       Version, pad230 + "<DisplayVersion>2.1.0.000"},
-      {"zero byte ends the line's text",
-       std::string("<DisplayVersion>1\0</DisplayVersion>\n", 36), Version, "<DisplayVersion>1"},
+       Version, {"1: "}},
+      {"zero byte ends the piece's text",
+       std::string("<DisplayVersion>1\0</DisplayVersion>\n", 36), Version, {"1: "}},
   };
   for (const Case& c : cases) {
     WriteFile("Quillmore.xml", c.file);
-    EXPECT_EQ(ReadTaggedLine(L"Quillmore.xml", c.tag), c.line) << c.name;
+    EXPECT_EQ(Tagged(c.tag), c.tagged) << c.name;
+  }
+}
+
+TEST_F(DescriptionFileTest, ZeroBytesOfAFileWithoutByteOrderMark) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool zeroBytes;
+  };
+  const std::string utf16 = Utf16File(L"<UpgradeCode>A</UpgradeCode>", false);
+  const Case cases[] = {
+      {"UTF-16 without its byte order mark", utf16.substr(2), true},
+      {"UTF-16 with it", utf16, false},
+      {"after Ctrl-Z", std::string("<A/>\x1A\0", 6), true},
+      {"ANSI text", "<UpgradeCode>A</UpgradeCode>\n", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    WriteFile("Quillmore.xml", c.file);
+    EXPECT_EQ(ReadDescriptionFile(L"Quillmore.xml").holdsZeroByte, c.zeroBytes) << c.name;
   }
 }
 
@@ -110,20 +163,10 @@ TEST_F(DescriptionFileTest, ValuesOfWholeFiles) {
   };
   for (const Case& c : cases) {
     WriteFile("Quillmore.xml", c.file);
-    EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Upgrade)), c.upgradeCode) << c.name;
-    EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Version)), c.version) << c.name;
+    const DescriptionContent content = ReadDescriptionFile(L"Quillmore.xml");
+    EXPECT_EQ(FirstValue(content.upgradeCodes), c.upgradeCode) << c.name;
+    EXPECT_EQ(FirstValue(content.displayVersions), c.version) << c.name;
   }
-}
-
-// The text's UTF-16 units behind the byte order mark, in either byte order.
-std::string Utf16File(const std::wstring& text, bool bigEndian) {
-  std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (wchar_t unit : text) {
-    const char low = static_cast<char>(unit & 0xFF);
-    const char high = static_cast<char>((unit >> 8) & 0xFF);
-    file += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return file;
 }
 
 TEST_F(DescriptionFileTest, Utf16FilesReadAsTheSameFileInTheAnsiCodePage) {
@@ -147,58 +190,59 @@ TEST_F(DescriptionFileTest, Utf16FilesReadAsTheSameFileInTheAnsiCodePage) {
     const std::wstring text = testing_support::Wide(c.text);
     for (const char* tag : {Upgrade, Version}) {
       WriteFile("Quillmore.xml", AnsiTextOf(text));
-      const std::string expected = ReadTaggedLine(L"Quillmore.xml", tag);
+      const Shown expected = Tagged(tag);
       for (bool bigEndian : {false, true}) {
         WriteFile("Quillmore.xml", Utf16File(text, bigEndian));
-        EXPECT_EQ(ReadTaggedLine(L"Quillmore.xml", tag), expected)
+        EXPECT_EQ(Tagged(tag), expected)
             << c.name << (bigEndian ? ", big-endian " : ", little-endian ") << tag;
       }
     }
   }
   // The values as the ANSI code page has them.
   WriteFile("Quillmore.xml", Utf16File(testing_support::Wide(cases[1].text), true));
-  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Upgrade)), "\xC4");
-  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", Version)), "2.1 \xFC");
+  EXPECT_EQ(Tagged(Upgrade), Shown{"1: \xC4"});
+  EXPECT_EQ(Tagged(Version), Shown{"2: 2.1 \xFC"});
 }
 
 TEST_F(DescriptionFileTest, Utf16FileEdges) {
   struct Case {
     const char* name;
     std::string file;
-    std::string line;
+    Shown tagged;
   };
   const Case cases[] = {
       {"character outside the code page",
-       Utf16File(L"<DisplayVersion>\x0416</DisplayVersion>", false),
-       "<DisplayVersion>?</DisplayVersion>"},
+       Utf16File(L"<DisplayVersion>\x0416</DisplayVersion>", false), {"1: ?"}},
       {"odd last byte left out", Utf16File(L"<DisplayVersion>2</DisplayVersion>", false) + "<",
-       "<DisplayVersion>2</DisplayVersion>"},
+       {"1: 2"}},
       {"lone surrogate before the line feed",
-       Utf16File(L"<DisplayVersion>2\xD800\n3</DisplayVersion>", false), "<DisplayVersion>2?\n"},
-      {"byte order mark alone", "\xFF\xFE", ""},
+       Utf16File(L"<DisplayVersion>2\xD800</DisplayVersion>\xD800\n<DisplayVersion>3</DisplayVersion>",
+                 false),
+       {"1: 2?", "2: 3"}},
+      {"byte order mark alone", "\xFF\xFE", {}},
       // Without the mark, the same bytes are ANSI text with zero bytes that end each piece.
-      {"no byte order mark", Utf16File(L"<DisplayVersion>2</DisplayVersion>", false).substr(2), ""},
+      {"no byte order mark", Utf16File(L"<DisplayVersion>2</DisplayVersion>", false).substr(2), {}},
       {"the mark of UTF-8 is ANSI text", "\xEF\xBB\xBF<DisplayVersion>2</DisplayVersion>",
-       "\xEF\xBB\xBF<DisplayVersion>2</DisplayVersion>"},
+       {"1: 2"}},
   };
   for (const Case& c : cases) {
     WriteFile("Quillmore.xml", c.file);
-    EXPECT_EQ(ReadTaggedLine(L"Quillmore.xml", Version), c.line) << c.name;
+    EXPECT_EQ(Tagged(Version), c.tagged) << c.name;
   }
 }
 
 TEST_F(DescriptionFileTest, FileThatCannotBeOpenedEndsWithExitCodeOne) {
-  EXPECT_EXIT(ReadTaggedLine(L"missing.xml", Upgrade), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(ReadDescriptionFile(L"missing.xml"), ::testing::ExitedWithCode(1), "");
   ASSERT_TRUE(std::filesystem::create_directory("folder.xml"));
-  EXPECT_EXIT(ReadTaggedLine(L"folder.xml", Upgrade), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(ReadDescriptionFile(L"folder.xml"), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(DescriptionFileTest, PathInAnyLanguageIsReadAndClosedOnEveryWayOut) {
   const std::string name = "Пакет 表 \U0001F4E6.xml";
   WriteFile(name, "<UpgradeCode>ABCD</UpgradeCode>\n<DisplayVersion>1</DisplayVersion>\n");
   const int before = testing_support::OpenDescriptorCount();
-  EXPECT_EQ(ReadTaggedLine(testing_support::Wide(name), Upgrade), "<UpgradeCode>ABCD</UpgradeCode>\n");
-  EXPECT_EQ(ReadTaggedLine(testing_support::Wide(name), "<Absent>"), "");
+  EXPECT_EQ(Tagged(Upgrade, testing_support::Wide(name)), Shown{"1: ABCD"});
+  EXPECT_EQ(Tagged(Version, testing_support::Wide(name)), Shown{"2: 1"});
   EXPECT_EQ(testing_support::OpenDescriptorCount(), before) << "the description file stayed open";
 }
 

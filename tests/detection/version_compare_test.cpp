@@ -62,6 +62,17 @@ TEST(CompareVersions, OrdersByNumbersThenByComponentCount) {
   EXPECT_GT(cases, 30);
 }
 
+TEST(CompareVersions, VersionAsComparedShowsEachComponentsNumber) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2.1.0", "2.1.0"},          {"02.010", "2.10"},     {"v3.0.0", "0.0.0"},
+      {"2.1-beta", "2.1"},         {"1..2", "1.0.2"},      {".5", "0"},
+      {"", "0"},                   {" 7.+4", "7.4"},       {"-2147483649.99999999999", "-2147483648.2147483647"},
+      {std::string("1\0.2", 3), "1"},
+  };
+  for (const auto& [version, compared] : cases)
+    EXPECT_EQ(VersionAsCompared(version), compared) << version;
+}
+
 TEST(CompareVersions, OrderedByComponentCountOnlyWhereTheSharedComponentsAreEqual) {
   EXPECT_TRUE(OrderedByComponentCount("1.2", "1.2.0"));
   EXPECT_TRUE(OrderedByComponentCount("2.1.0.5", "2.1.0"));

@@ -140,12 +140,44 @@ class DetectionTest(QuillmoreTestCase):
         self.sandbox.set_installer_exit_code(0)
         empty_element = description_file("", "2.1.0", "ansi")
         without_element = empty_element.replace(b"  <UpgradeCode></UpgradeCode>\r\n", b"")
-        for content in (empty_element, without_element, description_file("", "2.1.0", "utf-16-le")):
+        not_packed = "UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits."
+        no_line = "The xml-file holds no line with <UpgradeCode>."
+        for content, line in ((empty_element, not_packed), (without_element, no_line),
+                              (description_file("", "2.1.0", "utf-16-le"), not_packed)):
             self.assertEqual(self.run_with_file(content), (
                 2, opening_lines(PARAMETERS, "2.1.0", "") +
-                ["UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits. "
-                 "Application will be terminated with ExitCode 2."]), content)
+                [line + " Application will be terminated with ExitCode 2."]), content)
         self.assertEqual(self.sandbox.installer_command_lines(), [])
+
+    def test_values_read_without_the_blanks_around_them_and_a_same_value_repeat_taken(self):
+        older_code, newer_code = new_code(), new_code()
+        older, newer = new_code(), new_code()
+        self.registry.add_products(older_code, [(older, "2.0.5")])
+        self.registry.add_products(newer_code, [(newer, "3.0.0")])
+        self.sandbox.set_installer_exit_code(0)
+
+        def blanks_around(code):
+            return (b"<Package>\r\n  <UpgradeCode> \t%s \t</UpgradeCode>\r\n"
+                    b"  <DisplayVersion>\f2.1.0 \v</DisplayVersion>\r\n</Package>\r\n"
+                    % code.encode())
+
+        # Blanks around both values: an installation over the older version, the values
+        # logged and looked up without them.
+        self.assertEqual(self.run_with_file(blanks_around(older_code)), (
+            0, opening_lines(PARAMETERS, "2.1.0", older_code) + [found_key_line(older_code)] +
+            product_lines(older, "2.0.5") + ["Only elder versions found on this computer."] +
+            installer_lines(PARAMETERS, "0")))
+        # Each tag again with the same value, in comments before and after the elements: the
+        # file can mean one thing only, and decides as it says.
+        repeated = (b"<!-- <DisplayVersion>2.1.0</DisplayVersion> -->\r\n" +
+                    blanks_around(newer_code) +
+                    b"<!-- <UpgradeCode>%s</UpgradeCode> -->\r\n" % newer_code.encode())
+        self.assertEqual(self.run_with_file(repeated), (
+            0, opening_lines(PARAMETERS, "2.1.0", newer_code) + [found_key_line(newer_code)] +
+            product_lines(newer, "3.0.0") +
+            ["Newer version found on this computer. Installation ist not required.",
+             CLOSING_BANNER]))
+        self.assertEqual(self.sandbox.installer_command_lines(), [PARAMETERS.encode()])
 
     @unittest.skipUnless(SYSTEM_IS_64BIT, "32-bit Windows has only one registry view")
     def test_product_keys_count_only_in_the_64_bit_registry_view(self):

@@ -1,6 +1,7 @@
 """Which msiexec operations the version check gates, under Wine with the stub installer and a
-newer version installed: installations are skipped, every other operation is started with
-the caller's line unchanged and ends with the installer's code."""
+newer version installed: installations of a package are skipped, every other operation (an
+uninstall, a removal of a patch or of features, a product code as the target, a repair and so on) is
+started with the caller's line unchanged and ends with the installer's code."""
 import os
 import unittest
 
@@ -10,6 +11,7 @@ from harness import (CLOSING_BANNER, QuillmoreTestCase, installer_lines, mask_pr
 NO_INSTALLATION_LINE = "No installation requested: msiexec is started without a version check."
 NEWER_LINE = "Newer version found on this computer. Installation ist not required."
 PRODUCT = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300}"
+PATCH = "{8A6B5C4D-3E2F-4A0B-9C1D-2E3F4A5B6C7D}"
 
 
 class OperationTest(QuillmoreTestCase):
@@ -31,7 +33,10 @@ class OperationTest(QuillmoreTestCase):
         self.sandbox.set_installer_exit_code(1605)
         rests = ["/x %s /qn" % PRODUCT, "/X%s" % PRODUCT, "/fa C:\\pkg\\a.msi",
                  "/a C:\\pkg\\a.msi", "/p C:\\pkg\\x.msp", "/update C:\\pkg\\x.msp",
-                 "-X C:\\pkg\\a.msi", "/?"]
+                 "-X C:\\pkg\\a.msi", "/?",
+                 # Removals of a patch or of features, and a product code as the target.
+                 "/package %s /uninstall %s" % (PRODUCT, PATCH), "/i %s REMOVE=ALL" % PRODUCT,
+                 "/i C:\\pkg\\a.msi MSIPATCHREMOVE=%s" % PATCH, "/I%s /qn" % PRODUCT]
         for rest, result, messages in self.run_each(code, rests):
             self.assertRunEnds(result, 1605)
             parameters = "msiexec.exe " + rest
@@ -44,7 +49,8 @@ class OperationTest(QuillmoreTestCase):
         code = new_code()
         self.registry.add_products(code, [(new_code(), "3.0.0")])
         rests = ["/qn /i C:\\pkg\\a.msi", "/forcerestart /i C:\\pkg\\a.msi",
-                 'INSTALLDIR="C:\\Program Files\\App\\" /norestart']
+                 'INSTALLDIR="C:\\Program Files\\App\\" /norestart',
+                 "/package C:\\pkg\\a.msi REMOVE="]
         for rest, result, messages in self.run_each(code, rests):
             self.assertRunEnds(result, 0)
             self.assertEqual(messages[-2:], [NEWER_LINE, CLOSING_BANNER])

@@ -38,54 +38,79 @@ REFUSED = " Application will be terminated with ExitCode 2."
 GUID_GIVEN = "UpgradeCode from xml-file is a GUID, not its packed form: write %s instead."
 NOT_PACKED = "UpgradeCode from xml-file is not a packed code of 32 hexadecimal digits."
 NOT_DOTTED = "DisplayVersion from xml-file is not a version of one to four dotted numbers."
-REPEATED = "The xml-file holds %s on more than one line."
+TOO_LARGE = "DisplayVersion from xml-file has a number above 2147483647."
+DIFFERENT = "The xml-file holds %s on more than one line, with different values."
+NO_LINE = "The xml-file holds no line with %s."
+ZERO_BYTES = ("The xml-file holds no line with %s: it holds zero bytes; save it as ANSI, UTF-8 "
+              "or UTF-16 with a byte order mark.")
 
 
 def tag_value(line):
-    """What the program reads from a line: between its first ">" and its last "<"."""
+    """What the program reads from a line: between its first ">" and its last "<", without
+    the ASCII white space around it."""
     start, end = line.find(">") + 1, line.rfind("<")
-    return line[start:end] if 0 < start < end else ""
+    return line[start:end].strip(" \t\r\n\v\f") if 0 < start < end else ""
+
+
+def element_file(code, version, before="", after=""):
+    """A description file with each element on a line of its own, `before` and `after` the
+    elements, as the ANSI code page's bytes."""
+    return ('<?xml version="1.0" encoding="windows-1252"?>\r\n%s<Package>\r\n'
+            "  <UpgradeCode>%s</UpgradeCode>\r\n"
+            "  <DisplayVersion>%s</DisplayVersion>\r\n</Package>\r\n%s"
+            % (before, code, version, after)).encode("cp1252")
 
 
 def refused_description_files(packed, guid):
     """Description files the program refuses, for the product whose upgrade code is `guid`
-    (packed: `packed`), each as (name, content, upgrade code and version as logged, the
-    refusal line without its end, and what check names as the problem)."""
-    def element_file(code, version, before=""):
-        return ('<?xml version="1.0" encoding="windows-1252"?>\r\n%s<Package>\r\n'
-                "  <UpgradeCode>%s</UpgradeCode>\r\n"
-                "  <DisplayVersion>%s</DisplayVersion>\r\n</Package>\r\n" % (before, code, version))
+    (packed: `packed`), each as (name, content as bytes, upgrade code and version as logged,
+    the refusal line without its end, and what check names as the problem)."""
     one_line = ('<?xml version="1.0"?><Package><UpgradeCode>%s</UpgradeCode>'
                 "<DisplayVersion>2.1.0</DisplayVersion></Package>" % packed)
     comment = "<!-- previous release: <DisplayVersion>2.0.0</DisplayVersion> -->\r\n"
-    guid_problem = ("The upgrade code %s is a GUID, not its packed form, so Quillmore.exe refuses "
-                    "the file (exit code 2); write %s instead.")
-    not_packed = ("The upgrade code is not a packed code of 32 hexadecimal digits (%s), so "
-                  "Quillmore.exe refuses the file (exit code 2).")
-    not_dotted = ("The requested version is not one to four dotted numbers (%s), so "
-                  "Quillmore.exe refuses the file (exit code 2).")
+    refused = "so Quillmore.exe refuses the file (exit code 2)"
+    guid_problem = "The upgrade code %s is a GUID, not its packed form, " + refused + "; write %s instead."
+    not_packed = ("The upgrade code is not a packed code of 32 hexadecimal digits (%s), " +
+                  refused + ".")
+    not_dotted = "The requested version is not one to four dotted numbers (%s), " + refused + "."
+    different = ("The description file holds <DisplayVersion> on lines %s with different values, "
+                 "%s and %s; Quillmore.exe cannot tell which is meant, " + refused + ". Keep the "
+                 "tag on one line, and out of comments.")
+    no_line = ("The description file holds no line with %s (the element is missing, or its tag is "
+               "written otherwise: tags are matched exactly), " + refused + ".")
     bare = guid.strip("{}").lower()
+    misspelled = element_file(packed, "2.1.0").replace(b"UpgradeCode>", b"UpgradCode>")
+    # UTF-16 saved without its byte order mark: every other byte zero.
+    utf16 = element_file(packed, "2.1.0").decode("cp1252").encode("utf-16-le")
     return [
-        ("empty file", "", "", "", NOT_PACKED, not_packed % "it is empty"),
-        ("one line", one_line, tag_value(one_line), tag_value(one_line), NOT_PACKED,
-         not_packed % "it has '<' at character 1, which is no hexadecimal digit"),
+        ("empty file", b"", "", "", NO_LINE % "<UpgradeCode>", no_line % "<UpgradeCode>"),
+        ("misspelled tag", misspelled, "", "2.1.0", NO_LINE % "<UpgradeCode>",
+         no_line % "<UpgradeCode>"),
+        ("UTF-16 without its byte order mark", utf16, "", "", ZERO_BYTES % "<UpgradeCode>",
+         "The description file holds no line with <UpgradeCode>: it holds zero bytes (UTF-16 "
+         "saved without its byte order mark, say), " + refused + ". Save it as ANSI, UTF-8 or "
+         "UTF-16 with a byte order mark."),
+        ("one line", one_line.encode("cp1252"), tag_value(one_line), tag_value(one_line),
+         NOT_PACKED, not_packed % "it has '<' at character 1, which is no hexadecimal digit"),
         ("braced GUID", element_file(guid, "2.1.0"), guid, "2.1.0", GUID_GIVEN % packed,
          guid_problem % (guid, packed)),
         ("bare GUID", element_file(bare, "2.1.0"), bare, "2.1.0", GUID_GIVEN % packed,
          guid_problem % (bare, packed)),
-        ("blanks around the code", element_file(" %s " % packed, "2.1.0"), " %s " % packed,
-         "2.1.0", NOT_PACKED,
-         not_packed % "it has ' ' at character 1, which is no hexadecimal digit"),
-        ("old version in a comment", element_file(packed, "2.1.0", comment), packed, "2.0.0",
-         REPEATED % "<DisplayVersion>",
-         "The description file holds <DisplayVersion> on lines 2 and 5; only the first would "
-         "be read, so Quillmore.exe refuses the file (exit code 2). Keep the tag on one line, "
-         "and out of comments."),
+        ("old version in a comment before", element_file(packed, "2.1.0", before=comment),
+         packed, "2.0.0", DIFFERENT % "<DisplayVersion>",
+         different % ("2 and 5", "2.0.0", "2.1.0")),
+        ("old version in a comment after", element_file(packed, "2.1.0", after=comment),
+         packed, "2.1.0", DIFFERENT % "<DisplayVersion>",
+         different % ("4 and 6", "2.1.0", "2.0.0")),
         ("five fields", element_file(packed, "2.1.0.5.1"), packed, "2.1.0.5.1", NOT_DOTTED,
          not_dotted % "it has 5 fields, where Quillmore.exe takes one to four"),
-        ("version with a blank", element_file(packed, "2.1.0 "), packed, "2.1.0 ", NOT_DOTTED,
-         not_dotted % "it has ' ' at character 6, where only digits and dots belong (like "
-                      "2.1.0)"),
+        ("version with a blank inside", element_file(packed, "2.1 .0"), packed, "2.1 .0",
+         NOT_DOTTED,
+         not_dotted % "it has ' ' at character 4, where only digits and dots belong (like 2.1.0)"),
+        ("version number too large", element_file(packed, " 2.02147483648 "), packed,
+         "2.02147483648", TOO_LARGE,
+         "The requested version has a number too large to compare (its field from character 3 "
+         "is above 2147483647), " + refused + "."),
     ]
 
 
@@ -234,7 +259,7 @@ class RealInstallerTest(unittest.TestCase):
         for runs, (name, content, code, version, line, _) in enumerate(shapes, 1):
             with self.subTest(name):
                 with open(os.path.join(self.sandbox.app, "Quillmore.xml"), "wb") as file:
-                    file.write(content.encode("cp1252"))
+                    file.write(content)
                 result, parameters = self.run_program(program, "2.1.0")
                 # The refusal is the last line: no key opened, no installer started.
                 self.assertEqual(self.last_run(runs),

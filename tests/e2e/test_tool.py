@@ -251,6 +251,7 @@ class ToolWithPackagesTest(ToolTestCase):
                                             upgrade_code_too=False)
         bad_version = build_odd_package(directory, "bad-version.msi", "v2.x")
         five_fields = build_odd_package(directory, "five-fields.msi", "2.1.0.5.1")
+        too_large = build_odd_package(directory, "too-large.msi", "2.1.2147483648")
         output = os.path.join(directory, "Quillmore.xml")
         cases = [
             (text, "the Windows Installer cannot open it as a package (error 1627): it is no "
@@ -261,10 +262,13 @@ class ToolWithPackagesTest(ToolTestCase):
             (directory, "it is a directory"),
             (no_upgrade_code, "it has no UpgradeCode property; Quillmore.exe finds installed "
                               "versions by the upgrade code, so it cannot serve this package"),
-            (bad_version, "its ProductVersion 'v2.x' is not dotted numbers: it has 'v' at "
-                          "character 1, where only digits and dots belong (like 2.1.0)"),
-            (five_fields, "its ProductVersion '2.1.0.5.1' is not dotted numbers: it has 5 "
-                          "fields, where Quillmore.exe takes one to four"),
+            (bad_version, "its ProductVersion 'v2.x' is not one to four dotted numbers: it "
+                          "has 'v' at character 1, where only digits and dots belong (like "
+                          "2.1.0)"),
+            (five_fields, "its ProductVersion '2.1.0.5.1' is not one to four dotted numbers: "
+                          "it has 5 fields, where Quillmore.exe takes one to four"),
+            (too_large, "its ProductVersion '2.1.2147483648' is not one to four dotted numbers: "
+                        "its field from character 5 is above 2147483647"),
         ]
         for package, reason in cases:
             message = "QuillmoreTool describe: %s: %s.\r\n" % (windows_path(package), reason)
@@ -518,6 +522,28 @@ class ToolWithRegistryTest(ToolTestCase):
             self.assertEqual(output.endswith(b" %s, newer than %s\r\n" % (
                 installed.encode(), requested.encode())), decision.startswith("skip"), output)
 
+    def test_values_read_as_meant_and_an_installed_version_that_is_not_numbers(self):
+        # Blanks around both values and each tag repeated with its value, as Quillmore.exe
+        # takes them; a product changed by hand to v3.0.0, which it reads as 0.0.0.
+        code, product = new_code(), new_code()
+        self.registry.add_products(code, [(product, "v3.0.0")])
+        with open(self.description, "wb") as file:
+            file.write(b"<Package>\r\n  <UpgradeCode>\t%s </UpgradeCode>\r\n"
+                       b"  <DisplayVersion> 2.1.0\t</DisplayVersion>\r\n</Package>\r\n"
+                       b"<!-- <DisplayVersion>2.1.0</DisplayVersion> -->\r\n"
+                       b"<!-- <UpgradeCode>%s</UpgradeCode> -->\r\n" % (code.encode(), code.encode()))
+        exit_code, output, errors = self.run_tool("check")
+        self.assertEqual((exit_code, errors), (0, b""), output)
+        self.assertIn(b"\r\nUpgrade code:      %s (packed), " % code.encode(), output)
+        self.assertIn(b"\r\nRequested version: 2.1.0\r\n\r\n", output)
+        self.assertIn(b"  v3.0.0   older, not numbers: read as 0.0.0\r\n", output)
+        self.assertTrue(output.endswith(b"\r\nDecision: install.\r\n"), output)
+        # --detect and the script answer as the program decides, with nothing besides.
+        self.assertToolRun(["check", "--detect"], 0)
+        exit_code, script, errors = self.run_tool("detection-script")
+        self.assertEqual((exit_code, errors), (0, b""))
+        self.assertIn(code.encode(), script)
+
     def test_upgrade_code_with_only_its_dashes_removed(self):
         packed, product = new_code(), new_code()
         self.registry.add_products(packed, [(product, "2.1.0")])
@@ -557,7 +583,7 @@ class ToolWithRegistryTest(ToolTestCase):
                                                                          UPGRADE_CODE):
             with self.subTest(name):
                 with open(self.description, "wb") as file:
-                    file.write(content.encode("cp1252"))
+                    file.write(content)
                 exit_code, output, errors = self.run_tool("check")
                 self.assertEqual((exit_code, errors), (3, b""))
                 self.assertIn(("\r\nProblem: %s\r\n\r\nInstalled products: not looked up; "
@@ -566,6 +592,8 @@ class ToolWithRegistryTest(ToolTestCase):
                                "started.\r\n" % problem).encode(), output)
                 self.assertToolRun(["check", "--detect"], 1, b"", (
                     "QuillmoreTool check: cannot decide: %s: %s\r\n" % (path, problem)).encode())
+                self.assertToolRun(["detection-script"], 3, b"", (
+                    "QuillmoreTool detection-script: %s: %s\r\n" % (path, problem)).encode())
 
 
 if __name__ == "__main__":

@@ -146,26 +146,31 @@ TEST_F(RefusedRunLogTest, WhileTheInstallerRunsKeepsTheInstallersCode) {
   ExpectLinesEndingWith("Installation process was started with process-ID: ");
 }
 
-TEST_F(FaultTest, DescriptionFileVanishingBetweenItsReadsEndsWithOne) {
-  // A named pipe stands for the file, so that it can be removed while the first read still
-  // waits for the end of its line.
+TEST_F(FaultTest, DescriptionFileIsReadOnceForTheValuesAndTheChecks) {
+  // A named pipe stands for the file: it gives its text to the first open only, and is removed
+  // once that is written, so a second open would end the run with 1.
   ASSERT_EQ(mkfifo(Description, 0600), 0);
+  AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P3", "3.0.0");
   EXPECT_EXIT(
       {
         static std::thread writer([] {
           const int pipe = open(Description, O_WRONLY);
-          const std::string line = "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>";
-          if (write(pipe, line.data(), line.size()) < 0) std::_Exit(3);
+          const std::string text =
+              "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\n"
+              "<DisplayVersion>2.1.0</DisplayVersion>\n"
+              "<!-- <DisplayVersion>2.1.0</DisplayVersion> -->\n";
+          if (write(pipe, text.data(), text.size()) < 0) std::_Exit(3);
           unlink(Description);
-          if (write(pipe, "\n", 1) < 0) std::_Exit(3);
           close(pipe);
         });
-        // The run ends the process; the writer is done by then or about to be.
         std::atexit([] { writer.join(); });
-        Run();
+        std::exit(Run());
       },
-      ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(LogLines("temp\\Quillmore.log"), (Lines{OpeningBanner, "", "64Bit-OS detected"}));
+      ::testing::ExitedWithCode(0), "");
+  const Lines lines = LogLines("temp\\Quillmore.log");
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 4],
+            "Newer version found on this computer. Installation ist not required.");
 }
 
 TEST_F(FaultTest, RegistryCallsFailingAtEveryPointOfTheWalk) {

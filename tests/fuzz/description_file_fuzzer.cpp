@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "description/description_file.h"
 #include "fuzz_check.h"
@@ -48,9 +50,10 @@ std::string TextModeContent(const uint8_t* data, size_t size) {
   return text;
 }
 
-// The first piece that holds the tag: pieces end after a line feed or at 255 bytes, and a
-// zero byte ends the text of its piece.
-std::string FirstPieceWith(const std::string& text, const std::string& tag) {
+// The pieces that hold the tag: pieces end after a line feed or at 255 bytes, and a zero byte
+// ends the text of its piece.
+std::vector<std::string> PiecesWith(const std::string& text, const std::string& tag) {
+  std::vector<std::string> pieces;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -58,10 +61,18 @@ std::string FirstPieceWith(const std::string& text, const std::string& tag) {
     if (end - start > 255) end = start + 255;
     std::string piece = text.substr(start, end - start);
     piece = piece.substr(0, piece.find('\0'));
-    if (piece.find(tag) != std::string::npos) return piece;
+    if (piece.find(tag) != std::string::npos) pieces.push_back(piece);
     start = end;
   }
-  return "";
+  return pieces;
+}
+
+constexpr char WhiteSpace[] = " \t\r\n\v\f";
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(WhiteSpace);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(WhiteSpace) + 1 - first);
 }
 
 void CheckValue(const std::string& line, unsigned codePage) {
@@ -73,16 +84,26 @@ void CheckValue(const std::string& line, unsigned codePage) {
     const size_t start = firstClosing == std::string::npos ? 0 : firstClosing + 1;
     const size_t lastOpening = line.rfind('<');
     const bool between = lastOpening != std::string::npos && lastOpening > start;
-    FUZZ_REQUIRE(value == (between ? line.substr(start, lastOpening - start) : ""));
+    FUZZ_REQUIRE(value == (between ? Trimmed(line.substr(start, lastOpening - start)) : ""));
     return;
   }
   if (value.empty()) return;
   // Double-byte text: a bracket may be hidden behind a lead byte, so only the shape is sure:
-  // a piece of the line behind a ">" (or at its start) and in front of a "<".
+  // a piece of the line behind a ">" (or at its start) and in front of a "<", white space
+  // around it left out.
+  FUZZ_REQUIRE(value == Trimmed(value));
+  const auto before = [&](size_t at) {
+    while (at > 0 && std::strchr(WhiteSpace, line[at - 1]) != nullptr) --at;
+    return at == 0 || line[at - 1] == '>';
+  };
+  const auto after = [&](size_t at) {
+    while (at < line.size() && std::strchr(WhiteSpace, line[at]) != nullptr) ++at;
+    return at < line.size() && line[at] == '<';
+  };
   bool placed = false;
   for (size_t start = line.find(value); start != std::string::npos && !placed;
        start = line.find(value, start + 1))
-    placed = (start == 0 || line[start - 1] == '>') && line[start + value.size()] == '<';
+    placed = before(start) && after(start + value.size());
   FUZZ_REQUIRE(placed);
 }
 
@@ -107,12 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // UTF-16 files are taken to code page 1252, whose every character the stand-in models.
   standin::SetAnsiCodePage(1252);
   const std::string text = TextModeContent(data, size);
+  const DescriptionContent content = ReadDescriptionFile(standin::Utf16Of(filePath));
   for (const char* tag : {"<UpgradeCode>", "<DisplayVersion>"}) {
-    standin::SetAnsiCodePage(1252);
-    const std::string line = ReadTaggedLine(standin::Utf16Of(filePath), tag);
-    FUZZ_REQUIRE(line == FirstPieceWith(text, tag));
-    CheckValue(line, 1252);
-    CheckValue(line, 932);
+    const std::vector<TaggedLine>& read =
+        tag[1] == 'U' ? content.upgradeCodes : content.displayVersions;
+    const std::vector<std::string> pieces = PiecesWith(text, tag);
+    FUZZ_REQUIRE(read.size() == pieces.size());
+    for (size_t at = 0; at < pieces.size(); ++at) {
+      standin::SetAnsiCodePage(1252);
+      FUZZ_REQUIRE(read[at].value == ExtractTagValue(pieces[at]));
+    }
+    if (pieces.empty()) continue;
+    CheckValue(pieces.front(), 1252);
+    CheckValue(pieces.front(), 932);
   }
   return 0;
 }

@@ -94,6 +94,40 @@ TEST_F(CheckReportTest, OneRowPerProductAndTheDecision) {
   EXPECT_EQ(answer.output, "Installed: " + std::string(SameGuid) + " 2.1.0, the requested version\r\n");
 }
 
+TEST_F(CheckReportTest, InstalledVersionThatIsNotNumbersIsMarkedWithHowItIsRead) {
+  struct Case {
+    const char* installed;
+    const char* shown;         // the row's version and order columns
+    const char* detectOutput;  // after the product code
+  };
+  const Case cases[] = {
+      // A newer version written by hand counts as older: read by its leading digits.
+      {"v3.0.0", "v3.0.0   older, not numbers: read as 0.0.0", ""},
+      {"3.0.0 ", "3.0.0    newer, not numbers: read as 3.0.0", " 3.0.0 , newer than 2.1.0"},
+      {"2.1.0-rc1", "2.1.0-rc1  the same, not numbers: read as 2.1.0",
+       " 2.1.0-rc1, the requested version"},
+      {"-3", "-3       older, not numbers: read as -3", ""},
+      {"", "(empty)  older, not numbers: read as 0", ""},
+      // Plain numbers, leading zeros and all: no mark.
+      {"02.1.0", "02.1.0   the same\r\n", " 02.1.0, the requested version"},
+  };
+  for (const Case& c : cases) {
+    AddInstalledProduct(Upgrade, Same, c.installed);
+    const CheckFindings findings = Find();
+    const std::string report = Report(findings);
+    EXPECT_NE(report.find("  " + std::string(SameGuid) + "  " + c.shown), std::string::npos)
+        << report;
+    // --detect and the decision: as the program decides, nothing written besides.
+    const Answer answer = DetectOf(findings);
+    EXPECT_EQ(answer.exitCode, 0);
+    EXPECT_EQ(answer.output, *c.detectOutput == '\0'
+                                 ? ""
+                                 : "Installed: " + std::string(SameGuid) + c.detectOutput + "\r\n");
+    EXPECT_EQ(answer.error, "");
+    testing_support::ResetPlatform();
+  }
+}
+
 TEST_F(CheckReportTest, NewerVersionEndsTheWalk) {
   AddInstalledProduct(Upgrade, Older, "2.0.5");
   AddInstalledProduct(Upgrade, Newer, "3.0.0");
@@ -142,6 +176,9 @@ TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
       {Upgrade, "2.1.0.5.1",
        "The requested version is not one to four dotted numbers (it has 5 fields, where "
        "Quillmore.exe takes one to four), so Quillmore.exe refuses the file (exit code 2)."},
+      {Upgrade, "2.099999999999",
+       "The requested version has a number too large to compare (its field from character 3 is "
+       "above 2147483647), so Quillmore.exe refuses the file (exit code 2)."},
   };
   for (const Case& c : cases) {
     // Even a product under the code as written is no answer.
@@ -162,23 +199,50 @@ TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
     EXPECT_EQ(answer.error, "cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem));
     testing_support::ResetPlatform();
   }
-  // A repeated tag names the file's lines.
-  const CheckFindings repeated = FindInstalledProducts(
-      L"C:\\pkg\\Quillmore.xml", Upgrade, "2.1.0",
-      {DisplayVersionOnSeveralLines, {1, 4}, ""});
-  EXPECT_EQ(repeated.problems,
-            std::vector<std::wstring>{
-                L"The description file holds <DisplayVersion> on lines 1 and 4; only the first "
-                "would be read, so Quillmore.exe refuses the file (exit code 2). Keep the tag on "
-                "one line, and out of comments."});
-  EXPECT_EQ(FindInstalledProducts(L"", Upgrade, "2.1.0", {UpgradeCodeOnSeveralLines, {2, 2}, ""})
-                .problems.front()
-                .substr(0, 75),
-            L"The description file holds <UpgradeCode> more than once in line 2, which is");
-  // A version the program takes, but not as written: a problem, not a refusal.
-  const CheckFindings large = Find(Upgrade, "2.99999999999");
-  EXPECT_EQ(large.problems.size(), 1u);
-  EXPECT_NE(Report(large).find("Installed products, from"), std::string::npos);
+  // The refusals of a tag's lines, as CheckDescription gives them.
+  struct LinesCase {
+    DescriptionVerdict verdict;
+    const char* problem;
+  };
+  DescriptionVerdict differ;
+  differ.refusal = DisplayVersionValuesDiffer;
+  differ.lines = {1, 4, 6};
+  differ.firstValue = "2.0.0";
+  differ.otherValue = "2.1.0";
+  DescriptionVerdict pieces = differ;
+  pieces.refusal = UpgradeCodeValuesDiffer;
+  pieces.lines = {2, 2};
+  DescriptionVerdict none;
+  none.refusal = NoUpgradeCodeLine;
+  DescriptionVerdict zeroBytes;
+  zeroBytes.refusal = NoDisplayVersionLine;
+  zeroBytes.zeroBytes = true;
+  const LinesCase linesCases[] = {
+      {differ,
+       "The description file holds <DisplayVersion> on lines 1, 4 and 6 with different values, "
+       "2.0.0 and 2.1.0; Quillmore.exe cannot tell which is meant, so Quillmore.exe refuses the "
+       "file (exit code 2). Keep the tag on one line, and out of comments."},
+      {pieces,
+       "The description file holds <UpgradeCode> more than once in line 2, which is read in "
+       "pieces of 255 bytes, with different values, 2.0.0 and 2.1.0; Quillmore.exe cannot tell "
+       "which is meant, so Quillmore.exe refuses the file (exit code 2). Keep the tag on one "
+       "line, and out of comments."},
+      {none,
+       "The description file holds no line with <UpgradeCode> (the element is missing, or its "
+       "tag is written otherwise: tags are matched exactly), so Quillmore.exe refuses the file "
+       "(exit code 2)."},
+      {zeroBytes,
+       "The description file holds no line with <DisplayVersion>: it holds zero bytes (UTF-16 "
+       "saved without its byte order mark, say), so Quillmore.exe refuses the file (exit code "
+       "2). Save it as ANSI, UTF-8 or UTF-16 with a byte order mark."},
+  };
+  for (const LinesCase& c : linesCases) {
+    const CheckFindings findings =
+        FindInstalledProducts(L"C:\\pkg\\Quillmore.xml", Upgrade, "2.0.0", c.verdict);
+    EXPECT_EQ(findings.problems, std::vector<std::wstring>{testing_support::Wide(c.problem)});
+    EXPECT_EQ(DetectOf(findings).error,
+              "cannot decide: C:\\pkg\\Quillmore.xml: " + std::string(c.problem));
+  }
   EXPECT_TRUE(Find().problems.empty());
 }
 

@@ -102,6 +102,10 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
                                  "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
                                  0),
             0u);
+  // A detection rule counts anything on standard error as "not installed": --detect writes
+  // nothing there when it decides, and the help says so.
+  EXPECT_NE(run.out.output.find("nothing on standard error when it decides"), std::string::npos);
+  EXPECT_EQ(run.out.output.find("Warnings"), std::string::npos);
 
   run = RunTool({"describe", "p.msi", "q.msi"});
   EXPECT_EQ(run.exitCode, 2);
@@ -149,20 +153,22 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
   EXPECT_EQ(run.out.output, "");
   EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The upgrade code", 0),
             0u);
-  // A tag repeated in a comment: the file's lines, as the program counts them.
+  // A tag repeated in a comment with another value: the file's lines, as the program counts
+  // them, and both values.
   WriteFile("other.xml", "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
                              std::string(Upgrade) +
                              "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
   run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("\r\nProblem: The description file holds <DisplayVersion> on lines "
-                                "1 and 3; "),
+                                "1 and 3 with different values, 2.0.0 and 2.1.0; "),
             std::string::npos)
       << run.out.output;
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The description "
-                                 "file holds <DisplayVersion> on lines 1 and 3; ",
+                                 "file holds <DisplayVersion> on lines 1 and 3 with different "
+                                 "values, 2.0.0 and 2.1.0; ",
                                  0),
             0u);
 

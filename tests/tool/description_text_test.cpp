@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../support/test_support.h"
+#include "description/description_check.h"
 #include "description/description_file.h"
 #include "tool/description_text.h"
 
@@ -30,9 +31,12 @@ TEST(DescriptionTextTest, VersionsThatAreNot) {
       {".2.1", "it has a dot at character 1 with no number before it"},
       {"2..1", "it has a dot at character 3 with no number before it"},
       {"2.1.", "it ends with a dot"},
-      {"2.2147483648", "its field from character 3 is larger than 2147483647"},
-      {"99999999999999999999999", "its field from character 1 is larger than 2147483647"},
+      {"2.2147483648", "its field from character 3 is above 2147483647"},
+      {"99999999999999999999999", "its field from character 1 is above 2147483647"},
       {"1.2.3.4.5", "it has 5 fields, where Quillmore.exe takes one to four"},
+      // A field too large is named only when nothing else is wrong, as the program checks.
+      {"99999999999.2.3.4.5", "it has 5 fields"},
+      {"99999999999x", "it has 'x' at character 12"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(VersionProblem(c.version).rfind(c.problem, 0), 0u)
@@ -48,9 +52,10 @@ TEST_F(DescriptionFileTextTest, ProgramReadsWhatIsWritten) {
             "  <UpgradeCode>1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0</UpgradeCode>\r\n"
             "  <DisplayVersion>2.1.0.7</DisplayVersion>\r\n</Package>\r\n");
   testing_support::WriteFile("Quillmore.xml", text);
-  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", "<UpgradeCode>")),
-            "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0");
-  EXPECT_EQ(ExtractTagValue(ReadTaggedLine(L"Quillmore.xml", "<DisplayVersion>")), "2.1.0.7");
+  const DescriptionContent content = ReadDescriptionFile(L"Quillmore.xml");
+  EXPECT_EQ(FirstValue(content.upgradeCodes), "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0");
+  EXPECT_EQ(FirstValue(content.displayVersions), "2.1.0.7");
+  EXPECT_EQ(CheckDescription(content).refusal, DescriptionUsable);
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ TEST_F(ShownTextTest, CheckReportShowsPathsAndRegistryTextsAsCharactersInColumns
   testing_support::AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "Pr\xF6" "dukt", "2.1.\xE9");
   const std::wstring path = Wide("C:\\Пакет \U0001F4E6\\Quillmore.xml");
   const std::wstring report = CheckReportText(FindInstalledProducts(
-      path, "A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0", {DescriptionUsable, {}, ""}));
+      path, "A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0", DescriptionVerdict{}));
   EXPECT_NE(report.find(L"Description file:  " + path + L"\r\n"), std::wstring::npos);
   EXPECT_NE(Utf8(report).find("  Product code  Version  Against 2.1.0\r\n"
-                              "  Prödukt       2.1.é    the same\r\n"),
+                              "  Prödukt       2.1.é    the same, not numbers: read as 2.1.0\r\n"),
             std::string::npos)
       << Utf8(report);
 }
