@@ -6,22 +6,29 @@
 namespace {
 
 // @PACKED@, @GUID@, @VERSION@ and @TOOL@ are filled in. Windows PowerShell 5.1 lacks the
-// newer operators (?:, ??, ?., && and || between pipelines), so the script uses none.
+// newer operators (?:, ??, ?., && and || between pipelines), so the script uses none; and
+// it runs in ConstrainedLanguage mode too, so .NET's classes appear only where it asks
+// $FullLanguage.
 constexpr char Template[] = R"ps1(# Detection rule for Intune and Configuration Manager, written by QuillmoreTool @TOOL@
 # (detection-script). Upgrade code @GUID@ (packed: @PACKED@),
 # requested version @VERSION@.
 #
-# Decides as Quillmore.exe does on this machine. The requested version or a newer one
-# installed: one line on standard output, exit code 0; neither: no output, exit code 0; where
+# It decides as Quillmore.exe decides on this machine with that description file: it reads
+# HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\<packed code> and each product's
+# DisplayVersion in ...\Installer\UserData\S-1-5-18\Products, in the 64-bit registry view,
+# and orders the versions as Quillmore.exe orders them. The requested version or a newer one
+# installed: one line on standard output, exit code 0. Neither: no output, exit code 0. Where
 # it cannot read the registry as Quillmore.exe reads it: one line "cannot decide: <why>" on
-# standard error, exit code 1. Reads the registry only, in its 64-bit view. Needs Windows
-# PowerShell 5.1 or later, in FullLanguage mode or in the ConstrainedLanguage mode that an
-# application-control policy (WDAC, AppLocker) sets.
+# standard error, exit code 1. It reads the registry only. Needs Windows PowerShell 5.1 or
+# later, in FullLanguage mode or in the ConstrainedLanguage mode that an application-control
+# policy (WDAC, AppLocker) sets for scripts it does not trust.
 #
-# Intune: Detection rules, "Use a custom detection script", upload this file.
-# Configuration Manager: Detection Method, "Use a custom script to detect the presence of
-# this deployment type", PowerShell; with the client setting "PowerShell execution policy"
-# at its default, All Signed, sign this file first (Set-AuthenticodeSignature).
+# Intune, Win32 app, Detection rules: "Use a custom detection script", upload this file; "Run
+# script as 32-bit process": No. Configuration Manager, deployment type, Detection Method:
+# "Use a custom script to detect the presence of this deployment type", Script type
+# PowerShell, open this file. Its client setting "PowerShell execution policy" (All Signed by
+# default) runs only a signed script: sign it with Set-AuthenticodeSignature, or set that
+# policy to Bypass.
 
 Set-StrictMode -Version 2.0
 $ErrorActionPreference = 'Stop'
@@ -41,12 +48,13 @@ $FullLanguage = $ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage'
 $AnsiCodePage = 0
 
 #region registry
-# All registry reads, below HKEY_LOCAL_MACHINE and in its 64-bit view, where Quillmore.exe
-# reads. FullLanguage mode reads through .NET's RegistryKey: it opens the 64-bit view from a
-# 32-bit PowerShell too, and gives REG_EXPAND_SZ data as stored. ConstrainedLanguage mode
-# refuses RegistryKey's methods, so there the registry provider's cmdlets read: in the
-# process's own view (the script does not decide from a 32-bit PowerShell in that mode), and
-# REG_EXPAND_SZ data with its %NAME% references expanded, as the provider gives it.
+# Every registry read of the script, below HKEY_LOCAL_MACHINE and in its 64-bit view, where
+# Quillmore.exe reads (32-bit Windows has that view alone). FullLanguage mode reads through
+# .NET's RegistryKey: it opens the 64-bit view from a 32-bit PowerShell too, and gives
+# REG_EXPAND_SZ data as stored. ConstrainedLanguage mode refuses RegistryKey's methods, so
+# there the registry provider's cmdlets read: in the process's own view (the script does not
+# decide from a 32-bit PowerShell in that mode), and REG_EXPAND_SZ data with its %NAME%
+# references expanded, as the provider gives it.
 
 # The value names of the key HKLM\<Path>, or $null when the key is missing.
 function Get-RegistryValueNames {
@@ -163,7 +171,8 @@ function ConvertTo-ProgramText {
     })
 }
 
-# A component's value: ASCII white space skipped, a sign, ASCII digits, held to 32 bits.
+# A component's value as Quillmore.exe takes it: blanks (its six ASCII white-space
+# characters) skipped, a sign, the ASCII digits that follow, held to the 32-bit range.
 function Get-ComponentValue {
     param([byte[]]$Text, [int]$From, [int]$To)
     $at = $From
@@ -188,7 +197,8 @@ function Get-ComponentValue {
     return $magnitude
 }
 
-# The values of a version's components; a dot in the first place belongs to the first.
+# The values of a version's dotted components; a dot in the first place belongs to the
+# first component.
 function Get-VersionValues {
     param([byte[]]$Text)
     $start = 0
@@ -203,8 +213,9 @@ function Get-VersionValues {
     )
 }
 
-# -1, 0 or 1: older, the same, newer. The first of the shared components that differs
-# decides; when they are all equal, fewer components are older.
+# -1, 0 or 1 as the first version is older than, the same as or newer than the second: the
+# components both have, in order, the first that differs deciding; when they are all equal,
+# fewer components are older.
 function Compare-Version {
     param([long[]]$First, [long[]]$Second)
     for ($at = 0; $at -lt $First.Length -and $at -lt $Second.Length; $at++) {

@@ -199,7 +199,7 @@ class DetectionScriptTest(ToolTestCase):
     def script(self, description):
         """The script the tool writes for the description file, as it ships."""
         target = description[:-len(".xml")] + ".ps1"
-        self.assertEqual(self.run_tool("detection-script", "--force", description, "-o", target),
+        self.assertEqual(self.run_tool("detection-script", description, "-o", target),
                          (0, b"", b""))
         with open(os.path.join(self.sandbox.root, ntpath.basename(target)), "rb") as file:
             return file.read()
@@ -261,7 +261,7 @@ class DetectionScriptTest(ToolTestCase):
 
     def assertAgrees(self, cases, modes=MODES):
         """`cases`: (name, description file). The script of each answers as check --detect,
-        in each language mode of `modes`."""
+        in each language mode of `modes`. Returns the scripts as tested."""
         scripts = [self.as_tested(self.script(description)) for _, description in cases]
         expected = [self.check_detect(description) for _, description in cases]
         for mode in modes:
@@ -269,6 +269,7 @@ class DetectionScriptTest(ToolTestCase):
             for (name, _), script, (exit_code, output) in zip(cases, scripts, expected):
                 with self.subTest(name, mode=mode):
                     self.assertEqual(answers[script], (exit_code, output, b""))
+        return scripts
 
     # -- the tests
 
@@ -277,12 +278,11 @@ class DetectionScriptTest(ToolTestCase):
         cases = [(name, self.description_file(code, requested))
                  for (name, requested, _), code in zip(STATES, codes)]
         self.assertAgrees([case for case in cases if case[0] not in ASCII_ONLY])
-        self.assertAgrees([case for case in cases if case[0] in ASCII_ONLY], ["FullLanguage"])
+        scripts = self.assertAgrees([case for case in cases if case[0] in ASCII_ONLY],
+                                    ["FullLanguage"])
         # ConstrainedLanguage mode has no .NET encodings: a character outside ASCII leaves it
         # undecided rather than guessing its byte.
-        scripts = [self.as_tested(self.script(description))
-                   for name, description in cases if name in ASCII_ONLY]
-        for script, (code, output, errors) in self.run_scripts(scripts, "ConstrainedLanguage").items():
+        for code, output, errors in self.run_scripts(scripts, "ConstrainedLanguage").values():
             self.assertEqual((code, output), (1, b""))
             self.assertRegex(errors, rb"\Acannot decide: the DisplayVersion of [^\n]* cannot be "
                              rb"read: it holds U\+(00E9|03B2), and ConstrainedLanguage mode "
