@@ -6,14 +6,20 @@ param([string]$Script, [string]$Table)
 $tokens = $null
 $errors = $null
 $ast = [System.Management.Automation.Language.Parser]::ParseFile($Script, [ref]$tokens, [ref]$errors)
-$wanted = @('ConvertTo-ProgramText', 'Get-ComponentValue', 'Get-VersionValues', 'Compare-Version')
+# The script's functions and the settings they read: its language mode (this one's,
+# FullLanguage) and its ANSI code page.
+$wanted = @('ConvertTo-AnsiBytes', 'Get-LittleEndianBytes', 'ConvertTo-ProgramText',
+    'Get-ComponentValue', 'Get-VersionValues', 'Compare-Version')
+$settings = @('$FullLanguage', '$AnsiCodePage')
 $definitions = $ast.FindAll({ param($node)
     ($node -is [System.Management.Automation.Language.FunctionDefinitionAst] -and
         $wanted -contains $node.Name) -or
     ($node -is [System.Management.Automation.Language.AssignmentStatementAst] -and
-        $node.Left.Extent.Text -eq '$Ansi') }, $false)
+        $settings -contains $node.Left.Extent.Text) }, $false)
 foreach ($definition in $definitions) { . ([scriptblock]::Create($definition.Extent.Text)) }
-if (@($definitions).Count -ne $wanted.Count + 1) { "the script lacks a function: $wanted" }
+if (@($definitions).Count -ne $wanted.Count + $settings.Count) {
+    "the script lacks a function or setting: $wanted $settings"
+}
 
 function Get-Unescaped {
     param([string]$Field)

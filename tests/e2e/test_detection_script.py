@@ -1,10 +1,13 @@
 """The detection script of `QuillmoreTool.exe detection-script`, run by PowerShell 7
 (QUILLMORE_PWSH, installed by scripts/install-dependencies.sh) with its registry region
-replaced by detection_script_registry.ps1, which reads this Wine prefix's registry: over a table
-of registry states, some made by Wine's own msiexec with real packages, the script answers as
-`check --detect` does. Also: the script as it ships (ASCII, CR LF, its size, Windows
-PowerShell 5.1's language and .NET members only), the version order's table through its own
-functions, its answer to a registry that fails, and the command's own answers."""
+replaced by detection_script_registry.ps1, which reads this Wine prefix's registry, and its
+ANSI code page set to Wine's, 1252: over a table of registry states, some made by Wine's own
+msiexec with real packages, the script answers as `check --detect` does, in FullLanguage and
+in ConstrainedLanguage mode. Also: the script as it ships (ASCII, CR LF, its size, Windows
+PowerShell 5.1's language and .NET members only, and what 5.1 allows in ConstrainedLanguage
+mode), the version order's table through its own functions, where it cannot decide (a
+registry that fails, data .NET does not read, text ConstrainedLanguage mode cannot convert, a
+32-bit PowerShell in that mode), and the command's own answers."""
 import json
 import ntpath
 import os
@@ -22,6 +25,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PWSH = os.environ.get("QUILLMORE_PWSH", "")
 VERSION_TABLE = os.path.join(HERE, "..", "detection", "version_order_cases.tsv")
 REGION = re.compile(rb"^#region registry\r\n.*?^#endregion registry\r\n", re.M | re.S)
+SYSTEM_CODE_PAGE = b"\r\n$AnsiCodePage = 0\r\n"
+WINE_CODE_PAGE = b"\r\n$AnsiCodePage = 1252\r\n"
+MODES = ("FullLanguage", "ConstrainedLanguage")
+# PowerShell 7 colours the error records it shows, even on a redirected standard error.
+COLOURS = re.compile(rb"\x1b\[[0-9;]*m")
 UPGRADE_KEYS = "HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer\\UpgradeCodes\\"
 # A region whose every read fails, as a registry that refuses access would.
 FAILING_REGION = b"""#region registry
@@ -109,7 +117,13 @@ STATES = [
     ("REG_MULTI_SZ", "2.1.0", [multiple("2.1.0", "9.0")]),
     ("REG_BINARY", "2.1.0", [binary(b"3.0.1")]),
     ("REG_BINARY with a zero byte", "2.1.0", [binary(b"2.1\x009")]),
+    ("an older, then the same", "2.1.0", [text("2.0.9"), text("2.1.0")]),
+    ("REG_RESOURCE_LIST after a newer product", "2.1.0", [text("3.0"), typed(8, b"9.0\0")]),
+    ("outside ASCII, in code page 1252", "2.1.0", [text("2.1.0-\u00e9\u20ac")]),
+    ("outside code page 1252", "2.1.0", [text("3.0-\u03b2")]),
 ]
+# States where ConstrainedLanguage mode, which converts only ASCII, cannot decide.
+ASCII_ONLY = ("outside ASCII, in code page 1252", "outside code page 1252")
 
 
 def pwsh(*arguments, extra_env=None):
@@ -190,15 +204,25 @@ class DetectionScriptTest(ToolTestCase):
         with open(os.path.join(self.sandbox.root, ntpath.basename(target)), "rb") as file:
             return file.read()
 
+    def shipped(self, script):
+        """The script unchanged in a file; its Unix path."""
+        path = os.path.join(self.sandbox.root, "shipped-%s.ps1" % uuid.uuid4().hex[:8])
+        with open(path, "wb") as file:
+            file.write(script)
+        return path
+
     def as_tested(self, script, region=None):
-        """The script with its registry region, and nothing else, replaced; its Unix path."""
+        """The script with its registry region replaced and its ANSI code page set to Wine's,
+        and nothing else changed; its Unix path."""
         if region is None:
             with open(os.path.join(HERE, "detection_script_registry.ps1"), "rb") as file:
                 region = file.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
         self.assertEqual(len(REGION.findall(script)), 1)
+        self.assertEqual(script.count(SYSTEM_CODE_PAGE), 1)
         path = os.path.join(self.sandbox.root, "tested-%s.ps1" % uuid.uuid4().hex[:8])
         with open(path, "wb") as file:
-            file.write(REGION.sub(lambda _: region, script))
+            file.write(REGION.sub(lambda _: region, script).replace(SYSTEM_CODE_PAGE,
+                                                                   WINE_CODE_PAGE))
         return path
 
     def registry_reading(self):
@@ -207,31 +231,77 @@ class DetectionScriptTest(ToolTestCase):
         return {"QUILLMORE_REG_WINE": WINE, "QUILLMORE_REG_EXPORT_UNIX": exchange,
                 "QUILLMORE_REG_EXPORT_WINDOWS": windows_path(exchange)}
 
-    def run_scripts(self, paths):
+    def run_scripts(self, paths, mode, extra_env=None):
         """{path: (exit code, standard output, standard error)} of each script, run in one
-        PowerShell, its registry region reading this prefix's registry."""
+        PowerShell in the language mode `mode`, its registry region reading this prefix's
+        registry."""
         code, output, errors = pwsh("-File", os.path.join(HERE, "run_detection_scripts.ps1"),
-                                    *paths, extra_env=self.registry_reading())
+                                    mode, *paths,
+                                    extra_env={**self.registry_reading(), **(extra_env or {})})
         self.assertEqual((code, errors), (0, b""), output)
         return {result["script"]: (result["exit"], result["out"].encode(), result["err"].encode())
                 for result in json.loads(output)}
 
-    def assertAgrees(self, cases):
-        """`cases`: (name, description file). The script of each answers as check --detect."""
+    def run_alone(self, path, mode, extra_env=None):
+        """(exit code, standard output, standard error) of one script in a PowerShell of its
+        own, started in the language mode `mode`, its colours taken out."""
+        command = "& '%s'; exit $LASTEXITCODE" % path
+        if mode == "ConstrainedLanguage":
+            command = "$ExecutionContext.SessionState.LanguageMode = 'ConstrainedLanguage'; " + command
+        code, output, errors = pwsh("-Command", command,
+                                    extra_env={**self.registry_reading(), **(extra_env or {})})
+        return code, output, COLOURS.sub(b"", errors)
+
+    def check_detect(self, description):
+        """check --detect's answer as the script gives it: its text from the ANSI code page,
+        LF line ends."""
+        exit_code, output, _ = self.run_tool("check", "--detect", description)
+        self.assertIn(exit_code, (0, 1))
+        return exit_code, output.decode("cp1252").replace("\r\n", "\n").encode()
+
+    def assertAgrees(self, cases, modes=MODES):
+        """`cases`: (name, description file). The script of each answers as check --detect,
+        in each language mode of `modes`. Returns the scripts as tested."""
         scripts = [self.as_tested(self.script(description)) for _, description in cases]
-        answers = self.run_scripts(scripts)
-        for (name, description), script in zip(cases, scripts):
-            with self.subTest(name):
-                exit_code, output, _ = self.run_tool("check", "--detect", description)
-                self.assertIn(exit_code, (0, 1))
-                self.assertEqual(answers[script], (exit_code, output.replace(b"\r\n", b"\n"), b""))
+        expected = [self.check_detect(description) for _, description in cases]
+        for mode in modes:
+            answers = self.run_scripts(scripts, mode)
+            for (name, _), script, (exit_code, output) in zip(cases, scripts, expected):
+                with self.subTest(name, mode=mode):
+                    self.assertEqual(answers[script], (exit_code, output, b""))
+        return scripts
 
     # -- the tests
 
     def test_agrees_with_check_detect_over_registry_states(self):
         codes = self.add_states([versions for _, _, versions in STATES])
-        self.assertAgrees([(name, self.description_file(code, requested))
-                           for (name, requested, _), code in zip(STATES, codes)])
+        cases = [(name, self.description_file(code, requested))
+                 for (name, requested, _), code in zip(STATES, codes)]
+        self.assertAgrees([case for case in cases if case[0] not in ASCII_ONLY])
+        scripts = self.assertAgrees([case for case in cases if case[0] in ASCII_ONLY],
+                                    ["FullLanguage"])
+        # ConstrainedLanguage mode has no .NET encodings: a character outside ASCII leaves it
+        # undecided rather than guessing its byte.
+        for code, output, errors in self.run_scripts(scripts, "ConstrainedLanguage").values():
+            self.assertEqual((code, output), (1, b""))
+            self.assertRegex(errors, rb"\Acannot decide: the DisplayVersion of [^\n]* cannot be "
+                             rb"read: it holds U\+(00E9|03B2), and ConstrainedLanguage mode "
+                             rb"converts only ASCII to the ANSI code page\n\Z")
+
+    def test_runs_constrained(self):
+        """The harness's ConstrainedLanguage mode is the mode the scripts see, and a script's
+        error records reach its standard error."""
+        control = os.path.join(self.sandbox.root, "control.ps1")
+        with open(control, "w") as file:
+            file.write("$ErrorActionPreference = 'Stop'\n"
+                       "$ExecutionContext.SessionState.LanguageMode\n"
+                       "[System.Text.Encoding]::GetEncoding(0) | Out-Null\n")
+        answers = self.run_scripts([control], "ConstrainedLanguage")
+        code, output, errors = answers[control]
+        self.assertEqual((code, output), (1, b"ConstrainedLanguage\n"))
+        self.assertIn(b"Method invocation is supported only on core types", errors)
+        self.assertEqual(self.run_scripts([control], "FullLanguage")[control],
+                         (0, b"FullLanguage\n", b""))
 
     def test_agrees_with_check_detect_while_wine_installs_real_packages(self):
         packages = build_packages(os.path.join(self.sandbox.root, "packages"))
@@ -269,30 +339,30 @@ class DetectionScriptTest(ToolTestCase):
                       "Configuration Manager", "Set-AuthenticodeSignature"):
             self.assertIn(shown, header)
 
-        # Windows PowerShell 5.1's language and members only; the check itself finds what
-        # 5.1 lacks.
-        path = os.path.join(self.sandbox.root, "shipped.ps1")
-        with open(path, "wb") as file:
-            file.write(script)
+        # Windows PowerShell 5.1's language and members only, and outside the FullLanguage
+        # branches what 5.1 allows in ConstrainedLanguage mode; the check itself finds what
+        # 5.1 lacks or that mode refuses.
         check = os.path.join(HERE, "windows_powershell_51.ps1")
-        self.assertEqual(pwsh("-File", check, path), (0, b"", b""))
+        self.assertEqual(pwsh("-File", check, self.shipped(script)), (0, b"", b""))
         later = os.path.join(self.sandbox.root, "later.ps1")
         with open(later, "w") as file:
             file.write("$a = $true ? 1 : 2\n$b = $null ?? 1\n$b ??= 2\n$c = ${a}?.Length\n"
                        "$d = ${a}?[0]\nGet-Date && Get-Date\nWrite-Host 'x'\n"
-                       "$e = [System.Net.WebClient]::new()\n$a.ToString()\n")
+                       "$e = [System.Net.WebClient]::new()\n$a.ToString()\n"
+                       "$f = [System.Text.Encoding]::GetEncoding(0)\n"
+                       "if ($FullLanguage) { $g = [System.Text.Encoding]::GetEncoding(0) }\n"
+                       "$h = 'x'.GetBytes()\n$i = [string]::Length\n")
         code, output, errors = pwsh("-File", check, later)
         self.assertEqual((code, errors), (0, b""))
         for found in (b"ternary", b"operator QuestionQuestion:", b"QuestionQuestionEquals",
                       b"?. or ?[]: line 4", b"?. or ?[]: line 5", b"&& or ||",
                       b"command Get-Date", b"command Write-Host", b"type System.Net.WebClient",
-                      b"member ToString"):
+                      b"member ToString",
+                      b"in ConstrainedLanguage mode, type System.Text.Encoding: line 10",
+                      b"in ConstrainedLanguage mode, member GetBytes: line 12",
+                      b"in ConstrainedLanguage mode, static member Length: line 13"):
             self.assertIn(found, output)
-
-        # Run as shipped where there is no registry (PowerShell on Linux): it cannot decide.
-        code, output, errors = pwsh("-File", path)
-        self.assertEqual((code, output), (1, b""))
-        self.assertRegex(errors, rb"\Acannot decide: [^\n]*\n\Z")
+        self.assertNotIn(b"line 11", output)
 
     def test_version_order_table_through_the_script(self):
         script = os.path.join(self.sandbox.root, "order.ps1")
@@ -305,18 +375,48 @@ class DetectionScriptTest(ToolTestCase):
         self.assertEqual(lines[:-1], [])
         self.assertGreater(int(lines[-1].split(": ")[1]), 30)
 
-    def test_registry_errors_leave_it_undecided(self):
-        script = self.script(self.description_file(new_code(), "2.1.0"))
-        for region in (FAILING_REGION, FAILING_VALUE_REGION):
-            code, output, errors = pwsh("-File", self.as_tested(script, region))
-            self.assertEqual((code, output), (1, b""), region)
-            self.assertRegex(errors, rb"\Acannot decide: [^\n]*access denied[^\n]*\n\Z")
-        # As a process of its own, an answer is one line and exit code 0.
-        description = self.description_file(self.add_states([[text("3.0")]])[0], "2.1.0")
-        code, output, errors = pwsh("-File", self.as_tested(self.script(description)),
-                                    extra_env=self.registry_reading())
-        self.assertEqual((code, errors), (0, b""))
-        self.assertRegex(output, rb"\AInstalled: \{[0-9A-F-]{36}\} 3\.0, newer than 2\.1\.0\n\Z")
+    def test_undecided_where_it_cannot_read_as_the_program_reads(self):
+        failing_script = self.script(self.description_file(new_code(), "2.1.0"))
+        failing = [self.as_tested(failing_script, region)
+                   for region in (FAILING_REGION, FAILING_VALUE_REGION)]
+        # REG_RESOURCE_LIST data, which Quillmore.exe reads as bytes and .NET not at all.
+        unread_code, newer_code = self.add_states([[typed(8, b"9.0\0")], [text("3.0")]])
+        unread = self.as_tested(self.script(self.description_file(unread_code, "2.1.0")))
+        newer = self.as_tested(self.script(self.description_file(newer_code, "2.1.0")))
+        newer_line = rb"\AInstalled: \{[0-9A-F-]{36}\} 3\.0, newer than 2\.1\.0\n\Z"
+        # A 32-bit PowerShell on 64-bit Windows.
+        wow64 = {"PROCESSOR_ARCHITEW6432": "AMD64"}
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                answers = self.run_scripts(failing + [unread], mode)
+                for path in failing:
+                    code, output, errors = answers[path]
+                    self.assertEqual((code, output), (1, b""))
+                    self.assertRegex(errors, rb"\Acannot decide: [^\n]*access denied[^\n]*\n\Z")
+                code, output, errors = answers[unread]
+                self.assertEqual((code, output), (1, b""))
+                self.assertRegex(errors, rb"\Acannot decide: the DisplayVersion of [^\n]* is of "
+                                 rb"a registry type PowerShell does not read\n\Z")
+
+                # As processes of their own: one line on standard output or on standard error,
+                # and the exit code. As shipped, on Linux, the script finds no registry.
+                code, output, errors = self.run_alone(newer, mode)
+                self.assertEqual((code, errors), (0, b""))
+                self.assertRegex(output, newer_line)
+                for path in (failing[0], self.shipped(failing_script)):
+                    code, output, errors = self.run_alone(path, mode)
+                    self.assertEqual((code, output), (1, b""))
+                    self.assertRegex(errors, rb"\Acannot decide: [^\n]*\n\Z")
+
+                # FullLanguage mode chooses the 64-bit view itself; the cmdlets cannot.
+                code, output, errors = self.run_scripts([newer], mode, wow64)[newer]
+                if mode == "FullLanguage":
+                    self.assertEqual((code, errors), (0, b""))
+                    self.assertRegex(output, newer_line)
+                else:
+                    self.assertEqual((code, output, errors), (1, b"", (
+                        b"cannot decide: a 32-bit PowerShell in ConstrainedLanguage mode cannot "
+                        b"read the registry's 64-bit view; run the script as a 64-bit process\n")))
 
     def test_command_line_and_refused_description_files(self):
         code = new_code()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "tool/detection_script.h"
@@ -28,7 +29,21 @@ TEST(DetectionScriptText, FilledInAsciiCrLfAndWellUnderConfigurationManagersLimi
   EXPECT_EQ(Count(script, "\r"), Count(script, "\r\n"));
   EXPECT_EQ(Count(script, "\r\n#region registry\r\n"), 1u);
   EXPECT_EQ(Count(script, "\r\n#endregion registry\r\n"), 1u);
-  EXPECT_LT(script.size(), 16u * 1024);
+  // Configuration Manager takes scripts of up to 32 KB, its signature block included.
+  EXPECT_LT(script.size(), 20u * 1024);
+}
+
+// How the registry is read is the registry region's alone, so that the tests can replace it.
+TEST(DetectionScriptText, NothingOutsideTheRegistryRegionNamesHowTheRegistryIsRead) {
+  std::string script = DetectionScriptText("1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0", "2.1.0");
+  const size_t begin = script.find("\r\n#region registry\r\n");
+  const size_t end = script.find("\r\n#endregion registry\r\n");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string outside = script.substr(0, begin) + script.substr(end);
+  for (char& c : outside) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* name : {"registrykey", "regkey", "hklm:", "get-itemproperty", "get-childitem"})
+    EXPECT_EQ(outside.find(name), std::string::npos) << name;
 }
 
 }  // namespace
