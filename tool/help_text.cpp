@@ -49,8 +49,11 @@ const CommandHelp Commands[] = {
      "  description file (default: Quillmore.xml beside this tool): run on a machine, it\n"
      "  decides as Quillmore.exe and check --detect decide there, and needs neither the tool\n"
      "  nor the description file. The requested version or a newer one installed: one line\n"
-     "  on standard output; not installed: no output; both with exit code 0. A registry\n"
-     "  error: one line on standard error, exit code 1. Needs Windows PowerShell 5.1 or later.\n"
+     "  on standard output; not installed: no output; both with exit code 0. When it cannot\n"
+     "  read the registry as Quillmore.exe reads it (a read error, a value it cannot map to\n"
+     "  the ANSI code page, a 32-bit PowerShell in ConstrainedLanguage mode): one line\n"
+     "  \"cannot decide: ...\" on standard error, no output, exit code 1. Runs in FullLanguage\n"
+     "  and ConstrainedLanguage mode; needs Windows PowerShell 5.1 or later.\n"
      "  Without -o it goes to standard output; -o and --force as for describe. A description\n"
      "  file that Quillmore.exe refuses is refused with exit code 3.\n"},
     {"help", "QuillmoreTool.exe help [COMMAND]\nQuillmoreTool.exe COMMAND --help\n",
