@@ -314,6 +314,11 @@ FILE_ATTRIBUTE_TAG_INFO AttributesOf(const standin::KernelObject& file, const st
 }  // namespace
 
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetFileInformationByHandle, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   struct stat status;
   const standin::KernelObject* object = information == nullptr ? nullptr : StatusOf(file, status);
   if (object == nullptr) return FALSE;
@@ -338,7 +343,10 @@ BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, v
     std::abort();
   }
   unsigned error = 0;
-  if (kind == FileIdInfo && standin::CallFails(standin::Call::FileIdInfo, &error)) {
+  const standin::Call call = kind == FileIdInfo             ? standin::Call::FileIdInfo
+                            : kind == FileAttributeTagInfo ? standin::Call::GetFileAttributeTagInfo
+                                                           : standin::Call::Count;
+  if (call != standin::Call::Count && standin::CallFails(call, &error)) {
     standin::SetLastError(error);
     return FALSE;
   }
@@ -372,6 +380,11 @@ BOOL GetVolumeInformationByHandleW(HANDLE file, LPWSTR volumeName, DWORD volumeN
     std::fprintf(stderr, "stand-in GetVolumeInformationByHandleW: only the flags\n");
     std::abort();
   }
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetVolumeInformationByHandleW, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   if (standin::ObjectOf(file, standin::HandleKind::File) == nullptr) {
     standin::SetLastError(6);
     return FALSE;
@@ -381,6 +394,8 @@ BOOL GetVolumeInformationByHandleW(HANDLE file, LPWSTR volumeName, DWORD volumeN
 }
 
 UINT GetDriveTypeW(LPCWSTR root) {
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetDriveTypeW, &error)) return 0;  // DRIVE_UNKNOWN
   wchar_t drive = currentDirectory.empty() ? L'c' : currentDirectory[0];
   if (root != nullptr) {
     if (!HasDrive(root) || std::wcscmp(root + 2, L"\\") != 0) {
@@ -397,6 +412,12 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* ove
   standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
   if (object == nullptr || written == nullptr || overlapped != nullptr) {
     standin::SetLastError(6);
+    return FALSE;
+  }
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::WriteFile, &error)) {
+    *written = 0;
+    standin::SetLastError(error);
     return FALSE;
   }
   // A reparse point opened itself is not the data its filter serves.
