@@ -97,6 +97,10 @@ void SetVolumeKeepsAccessLists(bool keeps);
 // Random source: RtlGenRandom hands out these values (4 bytes each, little-endian) first.
 void SetRandomValues(const std::vector<DWORD>& values);
 
+// Renames a folder as Windows does: not while a file in it, or below it, is open (Wine and
+// the host allow that). False when refused or failed.
+bool MoveFolder(const std::string& from, const std::string& to);
+
 // Named mutexes created, in order.
 const std::vector<std::wstring>& MutexNames();
 

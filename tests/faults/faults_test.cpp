@@ -60,6 +60,25 @@ class FaultTest : public testing_support::WholeRunTest {
   }
 };
 
+TEST_F(FaultTest, RunLogFolderCannotBeMovedWhileTheRunHoldsItsLog) {
+  setenv("TEMP", "logs/", 1);
+  ASSERT_EQ(mkdir("logs", 0700), 0);
+  WriteDescription();
+  WriteScript(SystemInstaller, "exit 0");
+  standin::ReportExitCodes({3010});
+  bool moved = true;
+  standin::BeforeCall(Call::WaitForSingleObject, 1, [&moved] { moved = standin::MoveFolder("logs", "moved"); });
+  EXPECT_EQ(Run(), 3010);
+  EXPECT_FALSE(moved);
+  const Lines lines = LogLines("logs/\\Quillmore.log");
+  ASSERT_FALSE(lines.empty());
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(Lines(lines.end() - 4, lines.end()),
+            (Lines{"Exit code of installation: 3010", ClosingBanner, "", ""}));
+  // Once the run has closed it, the folder moves.
+  EXPECT_TRUE(standin::MoveFolder("logs", "moved"));
+}
+
 // The disk refuses the log's lines from some line on (full, or a share gone).
 void RefuseLogWrites() { standin::FailCalls(Call::WriteFile, 1, standin::Forever, 112); }
 
