@@ -47,8 +47,7 @@ OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogVo
                       std::string& refusal);
 
 // A new file of a guarded run's own at `path`, made with CREATE_NEW so that nothing found at
-// the name is opened, followed or changed; no file, with the last error set, when it cannot be
-// made (`error` tells why).
+// the name is opened, followed or changed; no file when it cannot be made, `error` telling why.
 OpenedLog CreateOwnLogFile(const std::wstring& path, const LogAccount& account,
                            LogVolume& volume);
 

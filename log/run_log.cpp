@@ -52,6 +52,11 @@ struct RunLog {
 RunLog runLog;
 bool skipUnwritableLines = false;
 
+// Appends the value's eight hexadecimal digits.
+void AppendHex(std::wstring& text, DWORD value) {
+  for (int shift = 28; shift >= 0; shift -= 4) text += L"0123456789ABCDEF"[(value >> shift) & 0xF];
+}
+
 // Appends the value's decimal digits, led by zeros up to `leastDigits`.
 std::string& AppendNumber(std::string& text, std::uint32_t value, int leastDigits) {
   const int digits = CountDecimalDigits(value);
@@ -83,9 +88,9 @@ HANDLE TakeLogLock(RunLog& log) {
 }
 
 // A file of the run's own beside a log it may not use: "Quillmore.20150305-090704.1234.log",
-// or with `digits` (8 hexadecimal ones) "Quillmore.20150305-090704.1234.0F3A9C21.log".
+// or with `digits` "Quillmore.20150305-090704.1234.0F3A9C21.log".
 std::wstring FreshPathFor(const std::wstring& path, const SYSTEMTIME& now,
-                          const std::string& digits) {
+                          const std::wstring& digits) {
   std::string name = "Quillmore.";
   AppendNumber(name, now.wYear, 1);
   AppendNumber(name, now.wMonth, 2);
@@ -94,13 +99,12 @@ std::wstring FreshPathFor(const std::wstring& path, const SYSTEMTIME& now,
   AppendNumber(name, now.wMinute, 2);
   AppendNumber(name, now.wSecond, 2) += '.';
   AppendNumber(name, GetCurrentProcessId(), 1);
-  if (!digits.empty()) name.append(".").append(digits);
-  name += ".log";
   size_t nameStart = path.size();
   while (nameStart > 0 && path[nameStart - 1] != L'\\' && path[nameStart - 1] != L'/') --nameStart;
   std::wstring fresh = path.substr(0, nameStart);
   for (char c : name) fresh += static_cast<wchar_t>(c);
-  return fresh;
+  if (!digits.empty()) fresh.append(L".").append(digits);
+  return fresh + L".log";
 }
 
 // A name already there (a file, a folder, a link) is taken; any other failure would fail for
@@ -110,9 +114,8 @@ bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERRO
 // The run's own file beside `path`: the first name, then names with random digits, never one
 // twice. No file when the random source fails or no name can be made.
 OpenedLog CreateFreshFile(const std::wstring& path, const SYSTEMTIME& now,
-                          const LogAccount& account, LogVolume& volume, std::wstring& fresh) {
-  fresh = FreshPathFor(path, now, "");
-  OpenedLog created = CreateOwnLogFile(fresh, account, volume);
+                          const LogAccount& account, LogVolume& volume) {
+  OpenedLog created = CreateOwnLogFile(FreshPathFor(path, now, L""), account, volume);
   std::vector<DWORD> drawn;
   while (created.file == INVALID_HANDLE_VALUE && NameTaken(created.error) &&
          static_cast<int>(drawn.size()) < FreshNamesTried) {
@@ -120,10 +123,9 @@ OpenedLog CreateFreshFile(const std::wstring& path, const SYSTEMTIME& now,
     if (!RtlGenRandom(&random, sizeof random)) break;
     if (std::find(drawn.begin(), drawn.end(), random) != drawn.end()) continue;
     drawn.push_back(random);
-    std::string digits;
-    for (int shift = 28; shift >= 0; shift -= 4) digits += "0123456789ABCDEF"[(random >> shift) & 0xF];
-    fresh = FreshPathFor(path, now, digits);
-    created = CreateOwnLogFile(fresh, account, volume);
+    std::wstring digits;
+    AppendHex(digits, random);
+    created = CreateOwnLogFile(FreshPathFor(path, now, digits), account, volume);
   }
   return created;
 }
@@ -141,8 +143,7 @@ bool OpenRunLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now, st
   // Nowhere else to go: a standard run's log unusable.
   if (opened.file == INVALID_HANDLE_VALUE && refusal.empty()) return false;
   if (opened.file == INVALID_HANDLE_VALUE) {
-    std::wstring fresh;
-    opened = CreateFreshFile(path, now, account, volume, fresh);
+    opened = CreateFreshFile(path, now, account, volume);
     if (opened.file == INVALID_HANDLE_VALUE) return false;
     text.append(TimeStampOf(now))
         .append("The run log ")
@@ -174,10 +175,6 @@ bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
                                &written, nullptr);
   if (lock != nullptr) ReleaseMutex(lock);
   return wrote && written == text.size();
-}
-
-void AppendHex(std::wstring& text, DWORD value) {
-  for (int shift = 28; shift >= 0; shift -= 4) text += L"0123456789ABCDEF"[(value >> shift) & 0xF];
 }
 
 }  // namespace

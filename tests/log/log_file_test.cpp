@@ -96,6 +96,21 @@ std::vector<int> CheckCalls() {
   return counts;
 }
 
+// Each case of a table in a folder of its own, with the platform as each test begins.
+void EnterCaseFolder(const std::string& folder) {
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+}
+
+// The run ends: its log closed, nothing left open.
+void LeaveCaseFolder() {
+  CloseRunLog();
+  EXPECT_EQ(standin::OpenHandleCount(), 0);
+  testing_support::ResetPlatform();
+  standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
+  ASSERT_EQ(chdir(".."), 0);
+}
+
 void RunAs(Account account) {
   if (account == Account::ElevatedAdmin) standin::SetRunningAccount(AdminSid, true);
   // SYSTEM is known by its SID, whatever its token says of elevation.
@@ -157,8 +172,7 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
   for (const Case& c : cases) {
     const std::string folder = "case" + std::to_string(++number);
     SCOPED_TRACE(folder);
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EnterCaseFolder(folder);
     Prepare(c.file, c.volume);
     RunAs(c.account);
     LogFilePath = L"Quillmore.log";
@@ -196,9 +210,7 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
     if (c.file == LogFile::ReadAttributesRefused) {
       EXPECT_TRUE(standin::MutexNames().empty());
     }
-    testing_support::ResetPlatform();
-    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-    ASSERT_EQ(chdir(".."), 0);
+    LeaveCaseFolder();
   }
 }
 
@@ -266,8 +278,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = "case" + std::to_string(++number);
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EnterCaseFolder(folder);
     standin::SetRunningAccount(standin::SystemSid, false);
     WriteFile("other.txt", Earlier);
     ASSERT_EQ(mkdir("Quillmore.log", 0777), 0);
@@ -301,11 +312,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
     planted.push_back(FreshNameWith(c.used));
     std::sort(planted.begin(), planted.end());
     EXPECT_EQ(QuillmoreEntries(), planted);
-    CloseRunLog();
-    EXPECT_EQ(standin::OpenHandleCount(), 0);
-    testing_support::ResetPlatform();
-    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-    ASSERT_EQ(chdir(".."), 0);
+    LeaveCaseFolder();
   }
 }
 
@@ -343,8 +350,7 @@ TEST_F(LogFileTest, EveryLineGoesToTheFileOpenedAtTheFirstWhateverHappensToThePa
     for (const PathChange change : changes) {
       const std::string folder = "case" + std::to_string(++number);
       SCOPED_TRACE(folder);
-      ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-      ASSERT_EQ(chdir(folder.c_str()), 0);
+      EnterCaseFolder(folder);
       RunAs(account);
       WriteFile("Quillmore.log", Earlier);
       LogFilePath = L"Quillmore.log";
@@ -380,11 +386,7 @@ TEST_F(LogFileTest, EveryLineGoesToTheFileOpenedAtTheFirstWhateverHappensToThePa
       }
       const bool fileAtThePath = change == PathChange::LinkMade || change == PathChange::Replaced;
       EXPECT_EQ(QuillmoreEntries().size(), fileAtThePath ? 1u : 0u);
-      CloseRunLog();
-      EXPECT_EQ(standin::OpenHandleCount(), 0);
-      testing_support::ResetPlatform();
-      standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-      ASSERT_EQ(chdir(".."), 0);
+      LeaveCaseFolder();
     }
   }
 }
@@ -409,8 +411,7 @@ TEST_F(LogFileTest, RunAsSystemOpensItsOwnLogOnceAndAsksNothingItNeedsNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = "case" + std::to_string(++number);
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EnterCaseFolder(folder);
     Prepare(c.file, Volume::Local);
     RunAs(Account::System);
     LogFilePath = L"Quillmore.log";
@@ -426,11 +427,7 @@ TEST_F(LogFileTest, RunAsSystemOpensItsOwnLogOnceAndAsksNothingItNeedsNot) {
     EXPECT_EQ(standin::CallCount(standin::Call::GetTokenInformation), 2);
     EXPECT_EQ(standin::CallCount(standin::Call::CreateMutexW), 1);
     EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex), 12);
-    CloseRunLog();
-    EXPECT_EQ(standin::OpenHandleCount(), 0);
-    testing_support::ResetPlatform();
-    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-    ASSERT_EQ(chdir(".."), 0);
+    LeaveCaseFolder();
   }
 }
 
@@ -438,8 +435,7 @@ TEST_F(LogFileTest, FileServedByAFilterIsWrittenOnlyWhenItIsTheOneChecked) {
   for (const bool windows7 : {false, true}) {
     SCOPED_TRACE(windows7 ? "Windows 7" : "Windows 8 and later");
     const std::string folder = windows7 ? "seven" : "eight";
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EnterCaseFolder(folder);
     standin::SetRunningAccount(standin::SystemSid, false);
     if (windows7) standin::FailCalls(standin::Call::FileIdInfo, 1, standin::Forever, 87);
     WriteFile("other.txt", Earlier);
@@ -458,11 +454,7 @@ TEST_F(LogFileTest, FileServedByAFilterIsWrittenOnlyWhenItIsTheOneChecked) {
     EXPECT_EQ(ReadFile(FreshName()), std::string(Stamp) +
                                          "The run log Quillmore.log is not used: it is a link.\r\n" +
                                          Stamp + "one\r\n" + Stamp + "two\r\n");
-    CloseRunLog();
-    EXPECT_EQ(standin::OpenHandleCount(), 0);
-    testing_support::ResetPlatform();
-    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-    ASSERT_EQ(chdir(".."), 0);
+    LeaveCaseFolder();
   }
 }
 
