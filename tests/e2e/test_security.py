@@ -1,7 +1,8 @@
 """Under Wine, whose runs count as an administrator's elevated ones: a run log that is a hard
-link or a folder, before the run or from a line on, is left alone and the run's lines go to a
-fresh file beside it, a new one is readable by no one but SYSTEM, Administrators and the
-running account, and QuillmoreTool does not load an msi.dll planted beside it. Wine enforces
+link or a folder when the run begins is left alone and the run's lines go to a fresh file
+beside it (under a random name when the first one is taken), a log that changes while the run
+goes on still gets every line, a new one is readable by no one but SYSTEM, Administrators and
+the running account, and QuillmoreTool does not load an msi.dll planted beside it. Wine enforces
 no DACL and shows symbolic links as their targets: those rules are shown in the unit tests.
 QUILLMORE_READ_SECURITY names the program that reads a DACL back, QUILLMORE_PLANTED_MSI the
 planted msi.dll."""
