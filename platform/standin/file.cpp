@@ -335,30 +335,23 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size) {
-  const bool asked = (kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO)) ||
-                     (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO)) ||
+  const bool asked = (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO)) ||
                      (kind == FileIdInfo && size == sizeof(FILE_ID_INFO));
   if (information == nullptr || !asked) {
-    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only links, attributes, id\n");
+    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only attributes, id\n");
     std::abort();
   }
   unsigned error = 0;
-  const standin::Call call = kind == FileIdInfo             ? standin::Call::FileIdInfo
-                            : kind == FileAttributeTagInfo ? standin::Call::GetFileAttributeTagInfo
-                                                           : standin::Call::Count;
-  if (call != standin::Call::Count && standin::CallFails(call, &error)) {
+  const standin::Call call =
+      kind == FileIdInfo ? standin::Call::FileIdInfo : standin::Call::GetFileAttributeTagInfo;
+  if (standin::CallFails(call, &error)) {
     standin::SetLastError(error);
     return FALSE;
   }
   struct stat status;
   const standin::KernelObject* object = StatusOf(file, status);
   if (object == nullptr) return FALSE;
-  if (kind == FileStandardInfo) {
-    auto* answer = static_cast<FILE_STANDARD_INFO*>(information);
-    *answer = FILE_STANDARD_INFO{};
-    answer->EndOfFile.QuadPart = status.st_size;
-    answer->NumberOfLinks = static_cast<DWORD>(status.st_nlink);
-  } else if (kind == FileAttributeTagInfo) {
+  if (kind == FileAttributeTagInfo) {
     *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = AttributesOf(*object, status);
   } else {
     auto* answer = static_cast<FILE_ID_INFO*>(information);
