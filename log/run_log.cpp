@@ -117,8 +117,12 @@ OpenedLog CreateFreshFile(const std::wstring& path, const SYSTEMTIME& now,
                           const LogAccount& account, LogVolume& volume) {
   OpenedLog created = CreateOwnLogFile(FreshPathFor(path, now, L""), account, volume);
   std::vector<DWORD> drawn;
-  while (created.file == INVALID_HANDLE_VALUE && NameTaken(created.error) &&
-         static_cast<int>(drawn.size()) < FreshNamesTried) {
+  // A value drawn again is drawn anew, a bounded number of times: a source that keeps
+  // repeating itself is a failing one.
+  for (int draws = 0; created.file == INVALID_HANDLE_VALUE && NameTaken(created.error) &&
+                      static_cast<int>(drawn.size()) < FreshNamesTried &&
+                      draws < 2 * FreshNamesTried;
+       ++draws) {
     DWORD random = 0;
     if (!RtlGenRandom(&random, sizeof random)) break;
     if (std::find(drawn.begin(), drawn.end(), random) != drawn.end()) continue;

@@ -337,6 +337,16 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNoFreshNameCanBeHad) {
   EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 100);
   EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 100);
   EXPECT_EQ(QuillmoreEntries(), (std::vector<std::string>{FreshName(), "Quillmore.log"}));
+
+  // A source that gives one value again and again: the name is tried once, and the run ends.
+  testing_support::ResetPlatform();
+  standin::SetRunningAccount(standin::SystemSid, false);
+  standin::SetRandomValues(std::vector<DWORD>(1000, 0x0F3A9C21));
+  standin::FailCalls(standin::Call::CreateFileW, 2, standin::Forever, ERROR_FILE_EXISTS);
+  SkipUnwritableLogLines();
+  WriteLogLine(LogFilePath, "line");
+  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 1);
+  EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 200);
 }
 
 // Between two lines of a run, the path is turned to another file in each way there is.
