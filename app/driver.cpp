@@ -63,6 +63,7 @@ DWORD RunAndLogInstaller(const std::wstring& parameters, const std::string& logg
 }  // namespace
 
 int RunQuillmore(const std::wstring& commandLine) {
+  const RunLogCloser closesTheLogOnEveryWayOut;
   ReleaseOwnConsole();
   const std::wstring arguments = ArgumentsAfterProgram(commandLine);
   const std::wstring installerParameters = BuildInstallerParameters(arguments);

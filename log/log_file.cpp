@@ -97,22 +97,40 @@ bool IdOf(HANDLE file, FILE_ID_INFO& id) {
   return true;
 }
 
-// Whether a guarded run may write to the file open at `file`; if not, why, in `refusal`. A
-// file whose reparse point is no name surrogate (deduplicated, a cloud placeholder) is
-// reopened without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system filter serves the
-// writes.
+// A guarded run's open: a link at the log's name is opened itself, not what it points to, and
+// the handle got is checked, so nothing can be swapped in between the check and the writing.
+HANDLE OpenItself(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, SharedWithAll, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsRemoteVolume(LogVolume& volume, const std::wstring& path) {
+  if (!volume.remoteKnown) volume.remote = IsRemote(path);
+  volume.remoteKnown = true;
+  return volume.remote;
+}
+
+// Whether a guarded run may write to the file open at `file`; if not, why, in `refusal`. All
+// it needs comes from the handle: one query for the kind, links and identity, the reparse tag
+// only of a reparse point, the owner, and the volume's questions only when the owner is
+// another account's. A file whose reparse point is no name surrogate (deduplicated, a cloud
+// placeholder) is reopened without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system
+// filter serves the writes.
 bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAccount& account,
-              LogFileChecks& checks, std::string& refusal) {
-  FILE_STANDARD_INFO standard{};
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
-      !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
-    return CannotBeOpened(refusal, GetLastError());
-  if (standard.Directory) return Refuse(refusal, "it is a folder");
-  const bool reparsePoint = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (reparsePoint && IsReparseTagNameSurrogate(tag.ReparseTag)) return Refuse(refusal, "it is a link");
-  if (standard.NumberOfLinks != 1)
-    return Refuse(refusal, "it has ", DecimalText(standard.NumberOfLinks), " links");
+              LogVolume& volume, LogFileIdentity& identity, std::string& refusal) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information)) return CannotBeOpened(refusal, GetLastError());
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return Refuse(refusal, "it is a folder");
+  const bool reparsePoint = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparsePoint) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+      return CannotBeOpened(refusal, GetLastError());
+    if (IsReparseTagNameSurrogate(tag.ReparseTag)) return Refuse(refusal, "it is a link");
+  }
+  if (information.nNumberOfLinks != 1)
+    return Refuse(refusal, "it has ", DecimalText(information.nNumberOfLinks), " links");
   if (reparsePoint) {
     FILE_ID_INFO checked{};
     FILE_ID_INFO reopened{};
@@ -128,10 +146,15 @@ bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAcc
         std::memcmp(&reopened.FileId, &checked.FileId, sizeof checked.FileId) != 0)
       return Refuse(refusal, "it is a link");
   }
-  if (checks.accepted) return true;
-  if (!checks.remote && KeepsAccessLists(file) && !OwnerTrusted(file, account, refusal))
-    return false;
-  checks.accepted = true;
+  // On a share the server's SYSTEM and Administrators are not this machine's, and its owner
+  // of a file is the computer's account: the share's own permissions govern there. FAT and
+  // the like keep no owner: every account may write there anyway.
+  std::string foreignOwner;
+  if (!OwnerTrusted(file, account, foreignOwner) && !IsRemoteVolume(volume, path) &&
+      KeepsAccessLists(file))
+    return Refuse(refusal, foreignOwner.c_str());
+  identity = {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
+              information.nFileIndexLow};
   return true;
 }
 
@@ -155,6 +178,56 @@ HANDLE OpenForStandardRun(const std::wstring& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Why a guarded run could not open the file at `path`, into `refusal`: a folder, or a link
+// to one, is not opened as a file at all.
+void RefuseUnopened(const std::wstring& path, DWORD error, std::string& refusal) {
+  const DWORD found = GetFileAttributesW(path.c_str());
+  if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    Refuse(refusal, "it is a link");
+  else if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    Refuse(refusal, "it is a folder");
+  else
+    CannotBeOpened(refusal, error);
+}
+
+// A guarded run's log: the file found, checked, or one this run makes.
+OpenedLog OpenGuarded(const std::wstring& path, const LogAccount& account, LogVolume& volume,
+                      std::string& refusal) {
+  constexpr DWORD CheckedAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL;
+  // Twice at most: a log that another run makes between our two opens is checked as found.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD access = CheckedAccess;
+    HANDLE file = OpenItself(path, access);
+    DWORD error = GetLastError();
+    // A share may let an account append without reading the file's security.
+    if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED &&
+        IsRemoteVolume(volume, path)) {
+      access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+      file = OpenItself(path, access);
+      error = GetLastError();
+    }
+    if (file != INVALID_HANDLE_VALUE) {
+      OpenedLog log{file, {}};
+      if (MayWrite(log.file, path, access, account, volume, log.identity, refusal)) return log;
+      CloseHandle(log.file);
+      return OpenedLog{};
+    }
+    if (error != ERROR_FILE_NOT_FOUND) {
+      RefuseUnopened(path, error, refusal);
+      return OpenedLog{};
+    }
+    // Made by this run, it needs no check.
+    const OpenedLog created = CreateOwnLogFile(path, account, volume);
+    if (created.file != INVALID_HANDLE_VALUE) return created;
+    if (created.error != ERROR_FILE_EXISTS) {
+      RefuseUnopened(path, created.error, refusal);
+      return OpenedLog{};
+    }
+  }
+  RefuseUnopened(path, ERROR_FILE_EXISTS, refusal);
+  return OpenedLog{};
+}
+
 }  // namespace
 
 bool FindLogAccount(LogAccount& account) {
@@ -171,43 +244,31 @@ bool FindLogAccount(LogAccount& account) {
   return elevationRead && !account.sid.empty();
 }
 
-HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
-                   DWORD disposition, std::string& refusal) {
-  if (!account.guarded) return OpenForStandardRun(path);
-  if (checks.path != path) {
-    checks.path = path;
-    checks.remote = IsRemote(path);
-    checks.accepted = false;
-  }
-  // On a share the server's SYSTEM and Administrators are not this machine's, and its
-  // owner of a file is the computer's account: the share's own permissions govern there.
+OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogVolume& volume,
+                      std::string& refusal) {
+  if (account.guarded) return OpenGuarded(path, account, volume, refusal);
+  const HANDLE file = OpenForStandardRun(path);
+  if (file == INVALID_HANDLE_VALUE) return OpenedLog{};
+  return {file, IdentityOf(file)};
+}
+
+OpenedLog CreateOwnLogFile(const std::wstring& path, const LogAccount& account,
+                           LogVolume& volume) {
+  // On a share the server's SYSTEM and Administrators are not this machine's: the file gets
+  // no descriptor of its own there.
+  const bool remote = IsRemoteVolume(volume, path);
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
-  if (!checks.remote && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                            NewLogSecurity(account).c_str(), SDDL_REVISION_1,
-                            &attributes.lpSecurityDescriptor, nullptr))
-    return INVALID_HANDLE_VALUE;
-  const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | (checks.remote ? 0 : READ_CONTROL);
-  // A link at the log's name is opened itself, not what it points to, and the handle got is
-  // checked: nothing can be swapped in between the check and the writing.
-  HANDLE file = CreateFileW(path.c_str(), access, SharedWithAll,
-                            checks.remote ? nullptr : &attributes, disposition,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (!remote && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                     NewLogSecurity(account).c_str(), SDDL_REVISION_1,
+                     &attributes.lpSecurityDescriptor, nullptr))
+    return {INVALID_HANDLE_VALUE, {}, GetLastError()};
+  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                  SharedWithAll, remote ? nullptr : &attributes, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD error = GetLastError();
   if (attributes.lpSecurityDescriptor != nullptr) LocalFree(attributes.lpSecurityDescriptor);
-  if (file != INVALID_HANDLE_VALUE) {
-    if (MayWrite(file, path, access, account, checks, refusal)) return file;
-    CloseHandle(file);
-    return INVALID_HANDLE_VALUE;
-  }
-  // A folder, or a link to one, is not opened as a file at all.
-  const DWORD found = GetFileAttributesW(path.c_str());
-  if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    Refuse(refusal, "it is a link");
-  else if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    Refuse(refusal, "it is a folder");
-  else
-    CannotBeOpened(refusal, error);
-  return INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) return {INVALID_HANDLE_VALUE, {}, error};
+  return {file, IdentityOf(file)};
 }
 
 LogFileIdentity IdentityOf(HANDLE file) {

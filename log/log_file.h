@@ -1,5 +1,5 @@
 #pragma once
-// Opening the run log's file for one line, by the rules of the account that runs the program.
+// Opening the run log's file for a run, by the rules of the account that runs the program.
 #include <string>
 
 #include "../platform/file.h"
@@ -23,25 +23,33 @@ struct LogFileIdentity {
   DWORD fileIndexLow = 0;
 };
 
-// What a guarded run learnt of the file at one path, so that later lines check only what a
-// run can cheaply see change: links and attributes. The owner is read when the run first
-// opens the file: telling on each line whether the path still leads to that file
-// (FileIdInfo) costs under Wine as much as reading the owner again.
-struct LogFileChecks {
-  std::wstring path;    // the path these hold for
-  bool remote = false;  // on a share, whose own permissions govern
-  bool accepted = false;
+// A run's log file, open for the whole run.
+struct OpenedLog {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  LogFileIdentity identity;  // for the lock
+  DWORD error = 0;           // why there is no file, where that is known
 };
 
-// The log opened to append to (`disposition` OPEN_ALWAYS, or CREATE_NEW for a file of the
-// run's own), or INVALID_HANDLE_VALUE. A guarded run writes to no folder, link (a name
-// surrogate, or one of several hard links of a file), file that it cannot open, or, on a
-// local volume keeping access lists, file that another account owns, and appends why to
-// `refusal` (in the ANSI code page, as "it is a link"); a file it creates there is readable
-// by SYSTEM, Administrators and the running account alone. `refusal` stays empty when a
-// standard run cannot open the file.
-HANDLE OpenLogFile(const std::wstring& path, const LogAccount& account, LogFileChecks& checks,
-                   DWORD disposition, std::string& refusal);
+// What a guarded run asks of the folder its log is in at most once: whether it is on a share,
+// whose own permissions govern there.
+struct LogVolume {
+  bool remoteKnown = false;
+  bool remote = false;
+};
+
+// The log at `path` opened to append to, made when missing, or no file. A guarded run opens
+// no folder, link (a name surrogate, or one of several hard links of a file), file that it
+// cannot open, or, on a local volume keeping access lists, file that another account owns,
+// and appends why to `refusal` (in the ANSI code page, as "it is a link"); a file it creates
+// is readable by SYSTEM, Administrators and the running account alone. `refusal` stays empty
+// when a standard run cannot open the file.
+OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogVolume& volume,
+                      std::string& refusal);
+
+// A new file of a guarded run's own at `path`, made with CREATE_NEW so that nothing found at
+// the name is opened, followed or changed; no file when it cannot be made, `error` telling why.
+OpenedLog CreateOwnLogFile(const std::wstring& path, const LogAccount& account,
+                           LogVolume& volume);
 
 // The file that an open handle is open on; not known when the system cannot tell.
 LogFileIdentity IdentityOf(HANDLE file);

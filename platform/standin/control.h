@@ -29,6 +29,13 @@ enum class Call {
   GetTokenInformation,
   GetSecurityInfo,
   FileIdInfo,  // GetFileInformationByHandleEx asked for it; Windows 7 lacks it
+  GetFileInformationByHandle,
+  GetFileAttributeTagInfo,  // GetFileInformationByHandleEx asked for the reparse tag
+  GetVolumeInformationByHandleW,
+  GetDriveTypeW,
+  ConvertStringSecurityDescriptor,
+  WriteFile,
+  RtlGenRandom,
   Count
 };
 inline constexpr int Forever = -1;
@@ -86,6 +93,13 @@ void SetReparseTag(const std::string& path, DWORD tag);
 void RefuseAccess(const std::string& path, DWORD rights);
 void SetDriveType(char drive, UINT type);
 void SetVolumeKeepsAccessLists(bool keeps);
+
+// Random source: RtlGenRandom hands out these values (4 bytes each, little-endian) first.
+void SetRandomValues(const std::vector<DWORD>& values);
+
+// Renames a folder as Windows does: not while a file in it, or below it, is open (Wine and
+// the host allow that). False when refused or failed.
+bool MoveFolder(const std::string& from, const std::string& to);
 
 // Named mutexes created, in order.
 const std::vector<std::wstring>& MutexNames();

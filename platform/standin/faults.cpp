@@ -65,6 +65,7 @@ void Reset() {
   ResetText();
   ResetSync();
   ResetSecurity();
+  ResetRandom();
 }
 
 }  // namespace standin

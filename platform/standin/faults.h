@@ -14,6 +14,7 @@ void ResetText();
 void ResetSync();
 void ResetHandles();
 void ResetSecurity();
+void ResetRandom();
 // A file just created through the file descriptor: its owner is the running account, its
 // security descriptor the one given (null: none of its own).
 void RecordNewFile(int descriptor, const void* securityDescriptor);

@@ -314,6 +314,11 @@ FILE_ATTRIBUTE_TAG_INFO AttributesOf(const standin::KernelObject& file, const st
 }  // namespace
 
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetFileInformationByHandle, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   struct stat status;
   const standin::KernelObject* object = information == nullptr ? nullptr : StatusOf(file, status);
   if (object == nullptr) return FALSE;
@@ -330,27 +335,23 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size) {
-  const bool asked = (kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO)) ||
-                     (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO)) ||
+  const bool asked = (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO)) ||
                      (kind == FileIdInfo && size == sizeof(FILE_ID_INFO));
   if (information == nullptr || !asked) {
-    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only links, attributes, id\n");
+    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only attributes, id\n");
     std::abort();
   }
   unsigned error = 0;
-  if (kind == FileIdInfo && standin::CallFails(standin::Call::FileIdInfo, &error)) {
+  const standin::Call call =
+      kind == FileIdInfo ? standin::Call::FileIdInfo : standin::Call::GetFileAttributeTagInfo;
+  if (standin::CallFails(call, &error)) {
     standin::SetLastError(error);
     return FALSE;
   }
   struct stat status;
   const standin::KernelObject* object = StatusOf(file, status);
   if (object == nullptr) return FALSE;
-  if (kind == FileStandardInfo) {
-    auto* answer = static_cast<FILE_STANDARD_INFO*>(information);
-    *answer = FILE_STANDARD_INFO{};
-    answer->EndOfFile.QuadPart = status.st_size;
-    answer->NumberOfLinks = static_cast<DWORD>(status.st_nlink);
-  } else if (kind == FileAttributeTagInfo) {
+  if (kind == FileAttributeTagInfo) {
     *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = AttributesOf(*object, status);
   } else {
     auto* answer = static_cast<FILE_ID_INFO*>(information);
@@ -372,6 +373,11 @@ BOOL GetVolumeInformationByHandleW(HANDLE file, LPWSTR volumeName, DWORD volumeN
     std::fprintf(stderr, "stand-in GetVolumeInformationByHandleW: only the flags\n");
     std::abort();
   }
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetVolumeInformationByHandleW, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   if (standin::ObjectOf(file, standin::HandleKind::File) == nullptr) {
     standin::SetLastError(6);
     return FALSE;
@@ -381,6 +387,8 @@ BOOL GetVolumeInformationByHandleW(HANDLE file, LPWSTR volumeName, DWORD volumeN
 }
 
 UINT GetDriveTypeW(LPCWSTR root) {
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetDriveTypeW, &error)) return 0;  // DRIVE_UNKNOWN
   wchar_t drive = currentDirectory.empty() ? L'c' : currentDirectory[0];
   if (root != nullptr) {
     if (!HasDrive(root) || std::wcscmp(root + 2, L"\\") != 0) {
@@ -397,6 +405,12 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* ove
   standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
   if (object == nullptr || written == nullptr || overlapped != nullptr) {
     standin::SetLastError(6);
+    return FALSE;
+  }
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::WriteFile, &error)) {
+    *written = 0;
+    standin::SetLastError(error);
     return FALSE;
   }
   // A reparse point opened itself is not the data its filter serves.

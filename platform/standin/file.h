@@ -38,16 +38,8 @@ struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 };
-struct LARGE_INTEGER {
-  std::int64_t QuadPart;
-};
 using ULONGLONG = std::uint64_t;
-enum FILE_INFO_BY_HANDLE_CLASS { FileStandardInfo = 1, FileAttributeTagInfo = 9, FileIdInfo = 18 };
-struct FILE_STANDARD_INFO {
-  LARGE_INTEGER AllocationSize, EndOfFile;
-  DWORD NumberOfLinks;
-  BOOLEAN DeletePending, Directory;
-};
+enum FILE_INFO_BY_HANDLE_CLASS { FileAttributeTagInfo = 9, FileIdInfo = 18 };
 struct FILE_ATTRIBUTE_TAG_INFO {
   DWORD FileAttributes;
   DWORD ReparseTag;
@@ -82,10 +74,11 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
-// Volume serial number and file index from the host's device and inode numbers.
+// The attributes (a host symbolic link's as a reparse point's), the link count, and the volume
+// serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
-// Only the link count (FileStandardInfo), the attributes and reparse tag
-// (FileAttributeTagInfo) and the identity (FileIdInfo: the host's device and inode numbers).
+// Only the attributes and reparse tag (FileAttributeTagInfo) and the identity (FileIdInfo:
+// the host's device and inode numbers).
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size);
 // Only the file system's flags.

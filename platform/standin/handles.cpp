@@ -1,9 +1,13 @@
 // The one table of kernel handles that the stand-ins hand out.
 #include "handles.h"
 
+#include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <set>
+#include <string>
 
 #include "faults.h"
 
@@ -29,6 +33,18 @@ KernelObject* ObjectOf(HANDLE handle, HandleKind kind) {
 }
 
 int OpenHandleCount() { return static_cast<int>(openObjects.size()); }
+
+bool MoveFolder(const std::string& from, const std::string& to) {
+  const std::string folder = std::filesystem::absolute(from).lexically_normal().string() + "/";
+  for (const KernelObject* object : openObjects) {
+    if (object->kind != HandleKind::File) continue;
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(object->descriptor);
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    if (length > 0 && std::string(path, length).compare(0, folder.size(), folder) == 0) return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 void ResetHandles() {
   for (KernelObject* object : openObjects) {

@@ -11,7 +11,6 @@ extern const HKEY HKEY_LOCAL_MACHINE;
 
 inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;

@@ -164,6 +164,11 @@ BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR text, DWORD re
   if (text == nullptr || revision != SDDL_REVISION_1 || descriptor == nullptr ||
       std::wcsncmp(text, L"D:", 2) != 0)
     Refuse("ConvertStringSecurityDescriptorToSecurityDescriptorW: only a DACL");
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::ConvertStringSecurityDescriptor, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   *descriptor = LocalText(text);
   if (size != nullptr) *size = static_cast<unsigned long>(std::wcslen(text) + 1);
   return TRUE;

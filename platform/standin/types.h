@@ -25,6 +25,7 @@ using HMODULE = void*;
 using HWND = void*;
 
 inline constexpr LONG ERROR_SUCCESS = 0;
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 
 #define WINAPI

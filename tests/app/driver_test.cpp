@@ -378,4 +378,24 @@ TEST_F(DriverTest, NoArgumentsAtAllStillRuns) {
   EXPECT_EQ(ReadFile("received.txt"), "msiexec.exe");
 }
 
+TEST_F(DriverTest, RunOpensItsLogOnceWhateverTheNumberOfProductsAndClosesIt) {
+  WriteDescription();
+  WriteInstaller(0);
+  for (const int products : {1, 40}) {
+    testing_support::ResetPlatform();
+    standin::SetModuleFileName("C:\\pkg\\Quillmore.exe");
+    standin::SetSystemDirectory("system");
+    standin::SetRunningAccount(standin::SystemSid, false);
+    std::remove(DefaultLog);
+    for (int product = 1; product < products; ++product)
+      AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P" + std::to_string(product), "1.0");
+    EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi"}), 0);
+    // Made by the first line (an open that finds nothing, then the creation), written to the end.
+    EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 2) << products;
+    EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), 0) << products;
+    EXPECT_EQ(LogLines(DefaultLog).back(), "") << products;
+    EXPECT_EQ(standin::OpenHandleCount(), 0) << products;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@ Paths come in the environment, as for the end-to-end tests (scripts/bench.sh set
     QUILLMORE_LAUNCHER      the end-to-end tests' launcher (needed by the shared harness only)
     QUILLMORE_STUB_MSIEXEC  the stub installer, put over the prefix's msiexec.exe
     QUILLMORE_BENCH_EMPTY   the empty program built like the program
+    QUILLMORE_BENCH_EMPTY_WITH_IMPORTS  the same, importing the DLLs the program imports
     QUILLMORE_BENCH_RUNNER  runner.exe, which times runs from inside Windows
 Settings:
     BENCH_ROUNDS=N          rounds of the start-up comparisons (default 20); the walk and the
@@ -33,6 +34,7 @@ from peak_memory import peak_working_set_kib  # noqa: E402
 import wine_prefix  # noqa: E402
 
 EMPTY = os.environ.get("QUILLMORE_BENCH_EMPTY", "")
+EMPTY_WITH_IMPORTS = os.environ.get("QUILLMORE_BENCH_EMPTY_WITH_IMPORTS", "")
 RUNNER = os.environ.get("QUILLMORE_BENCH_RUNNER", "")
 QUICK = os.environ.get("BENCH_QUICK", "") == "1"
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "1" if QUICK else "20"))
@@ -49,11 +51,12 @@ CMD = "C:\\windows\\system32\\cmd.exe"
 NEWER_FOUND = "Newer version found on this computer. Installation ist not required."
 PRODUCT_LINE = "Following value found: "
 
-# Goals of the program, beside the figures.
-GOAL_START = 1.15
-GOAL_MEMORY = 1.10
-GOAL_WITH_INSTALLER = 2.2
-GOAL_PER_PRODUCT_MS = 1.3
+# Goals of the program, beside the figures. Start-up and memory are judged against the empty
+# program with the program's imports: what loading those DLLs costs is not the program's to save.
+GOAL_START = 1.05
+GOAL_MEMORY = 1.05
+GOAL_WITH_INSTALLER = 2.1
+GOAL_PER_PRODUCT_MS = 0.6
 GOAL_LINEAR = 1.25  # cost per product at 10,000 over that at 1,000
 GOAL_SCRIPT = 5.0
 
@@ -133,12 +136,18 @@ class Setup:
         os.makedirs(empty_dir, exist_ok=True)
         self.empty = os.path.join(empty_dir, "empty.exe")
         shutil.copyfile(EMPTY, self.empty)
+        self.empty_with_imports = os.path.join(empty_dir, "empty_with_imports.exe")
+        shutil.copyfile(EMPTY_WITH_IMPORTS, self.empty_with_imports)
 
     # Runner cases: (name, program, command line, TEMP)
 
     def empty_case(self):
         return ("empty", windows_path(self.empty), '"%s"' % windows_path(self.empty),
                 windows_path(self.fresh.temp))
+
+    def empty_with_imports_case(self):
+        program = windows_path(self.empty_with_imports)
+        return ("empty-imports", program, '"%s"' % program, windows_path(self.fresh.temp))
 
     def walk_case(self, size):
         sandbox, program = self.walks[size]
@@ -238,8 +247,9 @@ def per_product_ms(times, size):
 
 def measure(setup):
     print("Start-up: %d interleaved rounds ..." % ROUNDS)
-    start = run_plan(setup, [setup.empty_case(), setup.walk_case(1), setup.stub_case(),
-                             setup.installing_case()], ROUNDS)
+    start = run_plan(setup, [setup.empty_case(), setup.empty_with_imports_case(),
+                             setup.walk_case(1), setup.stub_case(), setup.installing_case()],
+                     ROUNDS)
     print("Walk: %d rounds at %s products ..." % (
         FEW_ROUNDS, ", ".join(str(size) for size in SIZES if size < BIG)))
     walk = run_plan(setup, [setup.walk_case(size) for size in SIZES if size < BIG], FEW_ROUNDS)
@@ -260,7 +270,7 @@ def measure(setup):
 def measure_memory(setup):
     """Started from here, not by the runner: the program then logs to the prefix's own TEMP."""
     sizes = [size for size in (1, 1000) if size in SIZES]
-    cases = [("empty", setup.empty)] + [
+    cases = [("empty", setup.empty), ("empty-imports", setup.empty_with_imports)] + [
         ("walk-%d" % size, os.path.join(setup.walks[size][0].app, "Quillmore.exe"))
         for size in sizes]
     memory = {name: [] for name, _ in cases}
@@ -289,18 +299,24 @@ def report(start, walk, big, script, memory):
         print("BENCH_QUICK: one round at small sizes; the figures show the benchmark runs, "
               "not how fast the program is.")
 
-    print("(1) A newer version installed (no installer start), against an empty program")
+    print("(1) A newer version installed (no installer start), against two empty programs:")
+    print("    one that imports what it needs, one that imports the program's DLLs")
     show("empty program", ms(start["empty"]))
+    show("empty program with the same imports", ms(start["empty-imports"]))
     show("Quillmore", ms(start["walk-1"]))
-    ratios = paired_ratios(start["walk-1"], start["empty"])
+    show("Quillmore / empty", ratio_text(paired_ratios(start["walk-1"], start["empty"])))
+    ratios = paired_ratios(start["walk-1"], start["empty-imports"])
     met["(1) time"] = statistics.median(ratios) <= GOAL_START
-    show("Quillmore / empty", ratio_text(ratios),
+    show("Quillmore / empty with the same imports", ratio_text(ratios),
          goal_text("<= %.2fx" % GOAL_START, met["(1) time"]))
     show("peak memory: empty program", "%.1f MiB" % statistics.median(memory["empty"]))
+    show("peak memory: empty with the same imports",
+         "%.1f MiB" % statistics.median(memory["empty-imports"]))
     show("peak memory: Quillmore", "%.1f MiB" % statistics.median(memory["walk-1"]))
-    ratios = paired_ratios(memory["walk-1"], memory["empty"])
+    show("Quillmore / empty", ratio_text(paired_ratios(memory["walk-1"], memory["empty"])))
+    ratios = paired_ratios(memory["walk-1"], memory["empty-imports"])
     met["(1) memory"] = statistics.median(ratios) <= GOAL_MEMORY
-    show("Quillmore / empty", ratio_text(ratios),
+    show("Quillmore / empty with the same imports", ratio_text(ratios),
          goal_text("<= %.2fx" % GOAL_MEMORY, met["(1) memory"]))
     if "walk-1000" in memory:
         show("peak memory at 1,000 products / at 1",
@@ -372,7 +388,9 @@ def describe_machine():
 
 
 def main():
-    for name, value in (("QUILLMORE_BENCH_EMPTY", EMPTY), ("QUILLMORE_BENCH_RUNNER", RUNNER)):
+    for name, value in (("QUILLMORE_BENCH_EMPTY", EMPTY),
+                        ("QUILLMORE_BENCH_EMPTY_WITH_IMPORTS", EMPTY_WITH_IMPORTS),
+                        ("QUILLMORE_BENCH_RUNNER", RUNNER)):
         if not value:
             sys.exit(name + " is not set: run scripts/bench.sh")
     began = time.monotonic()

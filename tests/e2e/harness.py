@@ -184,7 +184,7 @@ class Sandbox:
     # -- runs
 
     def run(self, program, command_line, cwd=None, temp=None, env=None, unset=(),
-            wine_env=None, encoding="cp1252", copies=1, each=None, timeout=300):
+            wine_env=None, encoding="cp1252", copies=1, each=None, plant=None, timeout=300):
         """Starts `program` (a Windows path, or None to let the command line name it) with
         exactly `command_line` through the launcher and returns its exit code in full.
 
@@ -192,7 +192,8 @@ class Sandbox:
         under), or "utf-16" for text that no code page holds. `copies` runs start at once.
         TEMP is the sandbox's temp directory unless `temp` names another, or `unset` holds
         "TEMP"; the stub installer finds its files through QUILLMORE_STUB_DIR. `each`, a
-        variable's name and values, gives copy i the (i mod n)th of its n values."""
+        variable's name and values, gives copy i the (i mod n)th of its n values. `plant`, a
+        folder, gets folders at the names the run's fresh log could first get (launcher.c)."""
         variables = {"TEMP": temp or windows_path(self.temp),
                      "QUILLMORE_STUB_DIR": windows_path(self.stub)}
         variables.update(env or {})
@@ -205,6 +206,8 @@ class Sandbox:
             lines.append(line("copies", str(copies)))
         if cwd is not None:
             lines.append(line("cwd", cwd))
+        if plant is not None:
+            lines.append(line("plant", plant))
         for name, value in variables.items():
             if name not in unset:
                 lines.append(line("env", name, "=", value))
@@ -261,6 +264,13 @@ class Sandbox:
         with open(os.path.join(self.stub, "snapshot_from"), "wb") as file:
             file.write(encode(windows_path(log_path)) + b"\n")
         return os.path.join(self.stub, "snapshot.txt")
+
+    def rename_and_replace_during_install(self, log_path):
+        """Has the stub rename the file at its start and put a new one in its place; returns
+        the file's new path."""
+        with open(os.path.join(self.stub, "rename_from"), "wb") as file:
+            file.write(encode(windows_path(log_path)) + b"\n")
+        return log_path + ".renamed"
 
     def move_away_during_install(self, folder):
         """Has the stub rename the folder at its start, while the program waits for it;

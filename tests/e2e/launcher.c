@@ -16,6 +16,9 @@
                          resumed together, so that their runs overlap as far as they can
      each=NAME=VALUE     set for some copies only: copy i gets the (i mod n)th of the n
                          `each` lines, so copies can differ in one variable
+     plant=DIR           before the one copy runs (started suspended to learn its process
+                         ID), a folder in DIR at each name its fresh run log could get first,
+                         Quillmore.<YYYYMMDD-HHMMSS>.<pid>.log, for this second and the next 30
 
    Output: "exit=0x%08lX" for each copy once all have ended, or "start-error=N" (or
    "resume-error=N") when one could not be started (exit status 3). */
@@ -111,6 +114,7 @@ typedef struct {
   const wchar_t* each[MaxChanges];
   int eachCount;
   int copies;
+  const wchar_t* plant;
 } Case;
 
 static const wchar_t* After(const wchar_t* line, const wchar_t* key) {
@@ -143,6 +147,8 @@ static int ParseCase(wchar_t* text, Case* parsed) {
     } else if ((value = After(line, L"each=")) != NULL) {
       if (parsed->eachCount == MaxChanges) return 0;
       parsed->each[parsed->eachCount++] = value;
+    } else if ((value = After(line, L"plant=")) != NULL) {
+      parsed->plant = value;
     } else if ((value = After(line, L"copies=")) != NULL) {
       parsed->copies = _wtoi(value);
       if (parsed->copies < 1 || parsed->copies > MaxCopies) return 0;
@@ -151,6 +157,28 @@ static int ParseCase(wchar_t* text, Case* parsed) {
       return 0;
     }
     line = next;
+  }
+  return 1;
+}
+
+/* Folders at the first fresh names of the process `processId` for the coming seconds. */
+static int PlantFreshNames(const wchar_t* directory, DWORD processId) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER start = {{now.dwLowDateTime, now.dwHighDateTime}};
+  for (int second = 0; second <= 30; ++second) {
+    ULARGE_INTEGER at = start;
+    at.QuadPart += (ULONGLONG)second * 10000000;
+    FILETIME utc = {at.LowPart, at.HighPart};
+    FILETIME local;
+    SYSTEMTIME time;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return 0;
+    wchar_t path[MAX_PATH];
+    _snwprintf(path, MAX_PATH, L"%ls\\Quillmore.%04u%02u%02u-%02u%02u%02u.%lu.log", directory,
+               time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
+               processId);
+    path[MAX_PATH - 1] = L'\0';
+    if (!CreateDirectoryW(path, NULL) && GetLastError() != ERROR_ALREADY_EXISTS) return 0;
   }
   return 1;
 }
@@ -219,7 +247,8 @@ int main(int argc, char** argv) {
     STARTUPINFOW startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
-    DWORD flags = CREATE_UNICODE_ENVIRONMENT | (parsed.copies > 1 ? CREATE_SUSPENDED : 0);
+    const int suspended = parsed.copies > 1 || parsed.plant != NULL;
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT | (suspended ? CREATE_SUSPENDED : 0);
     if (!CreateProcessW(program, commandLine, NULL, NULL, FALSE, flags, environment.bytes,
                         parsed.directory, &startup, &processes[started])) {
       printf("start-error=%lu\n", GetLastError());
@@ -227,7 +256,12 @@ int main(int argc, char** argv) {
       goto done;
     }
   }
-  for (int i = 0; parsed.copies > 1 && i < started; ++i) {
+  if (parsed.plant != NULL && !PlantFreshNames(parsed.plant, processes[0].dwProcessId)) {
+    printf("plant-error=%lu\n", GetLastError());
+    status = 3;
+    goto done;
+  }
+  for (int i = 0; (parsed.copies > 1 || parsed.plant != NULL) && i < started; ++i) {
     if (ResumeThread(processes[i].hThread) == (DWORD)-1) {
       printf("resume-error=%lu\n", GetLastError());
       status = 3;

@@ -15,6 +15,8 @@
                     the run log's folder gone while the installer still runs
      link_from      names a file that gets a second hard link, log_link.txt, at start: a run
                     log turned into a link while the installer runs
+     rename_from    names a file that is renamed at start, ".renamed" appended to its name,
+                    and replaced by a new file holding "another file" and CR LF
    Without QUILLMORE_STUB_DIR it ends with 0 and does nothing.
 
    Like the real msiexec it refuses, after recording, a command line with an argument that
@@ -94,6 +96,19 @@ static void LinkLog(void) {
   CreateHardLinkA(target, source, NULL);
 }
 
+static void RenameAndReplace(void) {
+  char path[MAX_PATH];
+  ReadFirstLine("rename_from", path, sizeof path);
+  if (path[0] == '\0') return;
+  char renamed[MAX_PATH + 8];
+  snprintf(renamed, sizeof renamed, "%s.renamed", path);
+  if (!MoveFileA(path, renamed)) return;
+  FILE* file = fopen(path, "wb");
+  if (file == NULL) return;
+  fputs("another file\r\n", file);
+  fclose(file);
+}
+
 static int IsNameStart(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_';
 }
@@ -142,6 +157,7 @@ int main(void) {
   CopySnapshot();
   MoveAway();
   LinkLog();
+  RenameAndReplace();
   if (HasQuotedProperty(GetCommandLineW())) ExitProcess(ERROR_INVALID_COMMAND_LINE);
 
   char code[64];

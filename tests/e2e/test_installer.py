@@ -117,9 +117,9 @@ class InstallerTest(QuillmoreTestCase):
         self.assertEqual(during[-1], PROCESS_ID_LINE + str(process_id))
         self.assertEqual(read_log(self.sandbox.default_log())[:len(during)], during)
 
-    def test_run_log_folder_gone_while_the_installer_runs_keeps_its_exit_code(self):
-        # Before the installer starts, a line that cannot be written ends the run with 1
-        # (test_driver); once it runs, its exit code is the run's.
+    def test_run_log_folder_moved_while_the_installer_runs_keeps_every_line(self):
+        # The log is open for the whole run: its lines follow the file. Wine lets a folder
+        # holding an open file be renamed; Windows refuses that rename.
         code = new_code()
         program = self.sandbox.program_with_description(code, "2.1.0")
         logs = os.path.join(self.sandbox.root, "logs")
@@ -131,7 +131,8 @@ class InstallerTest(QuillmoreTestCase):
         parameters = "msiexec.exe /qn /l*v %s\\setup.log" % windows_path(logs)
         self.assertEqual(mask_process_id(read_log(os.path.join(moved, "Quillmore.log"))),
                          opening_lines(parameters, "2.1.0", code) + not_found_lines(code) +
-                         installer_lines(parameters, "0")[:2])
+                         installer_lines(parameters, "3010"))
+        self.assertEqual(os.listdir(moved), ["Quillmore.log"])
         self.assertFalse(os.path.exists(logs))
         self.assertEqual(len(self.sandbox.installer_command_lines()), 1)
 

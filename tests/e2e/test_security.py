@@ -1,7 +1,8 @@
 """Under Wine, whose runs count as an administrator's elevated ones: a run log that is a hard
-link or a folder, before the run or from a line on, is left alone and the run's lines go to a
-fresh file beside it, a new one is readable by no one but SYSTEM, Administrators and the
-running account, and QuillmoreTool does not load an msi.dll planted beside it. Wine enforces
+link or a folder when the run begins is left alone and the run's lines go to a fresh file
+beside it (under a random name when the first one is taken), a log that changes while the run
+goes on still gets every line, a new one is readable by no one but SYSTEM, Administrators and
+the running account, and QuillmoreTool does not load an msi.dll planted beside it. Wine enforces
 no DACL and shows symbolic links as their targets: those rules are shown in the unit tests.
 QUILLMORE_READ_SECURITY names the program that reads a DACL back, QUILLMORE_PLANTED_MSI the
 planted msi.dll."""
@@ -65,7 +66,7 @@ class RunLogSecurityTest(QuillmoreTestCase):
         self.assertEqual(read_log(self.fresh_log()), [self.notice("it is a folder"), OPENING_BANNER,
                                                       BITNESS_LINE, MISSING_FILE_LINE])
 
-    def test_log_made_a_hard_link_while_the_installer_runs_sends_the_rest_to_a_fresh_file(self):
+    def test_log_made_a_hard_link_while_the_installer_runs_keeps_every_line(self):
         code = new_code()
         program = self.sandbox.program_with_description(code, "2.1.0")
         with open(os.path.join(self.sandbox.stub, "link_from"), "wb") as file:
@@ -73,11 +74,42 @@ class RunLogSecurityTest(QuillmoreTestCase):
         self.sandbox.set_installer_exit_code(3010)
         result = self.sandbox.run_program(program, "/i product.msi /qn")
         self.assertRunEnds(result, 3010)
-        whole = self.installing_run(code)
-        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())), whole[:-2])
+        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())),
+                         self.installing_run(code))
         self.assertTrue(os.path.samefile(self.sandbox.default_log(),
                                          os.path.join(self.sandbox.stub, "log_link.txt")))
-        self.assertEqual(read_log(self.fresh_log()), [self.notice("it has 2 links")] + whole[-2:])
+        self.assertEqual(os.listdir(self.sandbox.temp), ["Quillmore.log"])
+
+    def test_log_renamed_and_replaced_while_the_installer_runs_keeps_every_line(self):
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        renamed = self.sandbox.rename_and_replace_during_install(self.sandbox.default_log())
+        self.sandbox.set_installer_exit_code(3010)
+        result = self.sandbox.run_program(program, "/i product.msi /qn")
+        self.assertRunEnds(result, 3010)
+        self.assertEqual(mask_process_id(read_log(renamed)), self.installing_run(code))
+        with open(self.sandbox.default_log(), "rb") as file:
+            self.assertEqual(file.read(), b"another file\r\n")
+        self.assertEqual(sorted(os.listdir(self.sandbox.temp)),
+                         ["Quillmore.log", "Quillmore.log.renamed"])
+
+    def test_folder_at_the_first_fresh_name_sends_the_run_to_a_random_one(self):
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        os.mkdir(self.sandbox.default_log())
+        self.sandbox.set_installer_exit_code(3010)
+        result = self.sandbox.run(program, '"%s" /i product.msi /qn' % program,
+                                  plant=windows_path(self.sandbox.temp))
+        self.assertRunEnds(result, 3010)
+        planted = [name for name in os.listdir(self.sandbox.temp)
+                   if re.fullmatch(r"Quillmore\.\d{8}-\d{6}\.[1-9]\d*\.log", name)]
+        self.assertEqual(len(planted), 31)
+        for name in planted:
+            self.assertEqual(os.listdir(os.path.join(self.sandbox.temp, name)), [])
+        [fresh] = set(os.listdir(self.sandbox.temp)) - set(planted) - {"Quillmore.log"}
+        self.assertRegex(fresh, r"^Quillmore\.\d{8}-\d{6}\.[1-9]\d*\.[0-9A-F]{8}\.log$")
+        self.assertEqual(mask_process_id(read_log(os.path.join(self.sandbox.temp, fresh))),
+                         [self.notice("it is a folder")] + self.installing_run(code))
 
     def test_new_log_is_readable_only_by_system_administrators_and_the_running_account(self):
         result = self.sandbox.run_program(self.sandbox.place_program(), "/qn")

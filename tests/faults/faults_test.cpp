@@ -60,37 +60,52 @@ class FaultTest : public testing_support::WholeRunTest {
   }
 };
 
-TEST_F(FaultTest, RunLogLostMidRunEndsWithOneAndKeepsEarlierLines) {
-  // "logs/" is a real directory: the run log is the file "\Quillmore.log" inside it.
+TEST_F(FaultTest, RunLogFolderCannotBeMovedWhileTheRunHoldsItsLog) {
   setenv("TEMP", "logs/", 1);
   ASSERT_EQ(mkdir("logs", 0700), 0);
+  WriteDescription();
+  WriteScript(SystemInstaller, "exit 0");
+  standin::ReportExitCodes({3010});
+  bool moved = true;
+  standin::BeforeCall(Call::WaitForSingleObject, 1, [&moved] { moved = standin::MoveFolder("logs", "moved"); });
+  EXPECT_EQ(Run(), 3010);
+  EXPECT_FALSE(moved);
+  const Lines lines = LogLines("logs/\\Quillmore.log");
+  ASSERT_FALSE(lines.empty());
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(Lines(lines.end() - 4, lines.end()),
+            (Lines{"Exit code of installation: 3010", ClosingBanner, "", ""}));
+  // Once the run has closed it, the folder moves.
+  EXPECT_TRUE(standin::MoveFolder("logs", "moved"));
+}
+
+// The disk refuses the log's lines from some line on (full, or a share gone).
+void RefuseLogWrites() { standin::FailCalls(Call::WriteFile, 1, standin::Forever, 112); }
+
+TEST_F(FaultTest, RunLogThatCannotBeWrittenBeforeTheInstallerStartsEndsWithOne) {
   WriteDescription();
   AddThreeProducts();
   EXPECT_EXIT(
       {
-        // Just before the walk opens the first product key, the log's directory moves away.
-        standin::BeforeCall(Call::RegOpenKeyExA, 2, [] { std::rename("logs", "moved"); });
+        standin::BeforeCall(Call::RegOpenKeyExA, 2, RefuseLogWrites);
         Run();
       },
       ::testing::ExitedWithCode(1), "");
   const std::string product = testing_support::InstallPropertiesKeyOf("P1");
-  EXPECT_EQ(LogLines("moved/\\Quillmore.log"),
+  EXPECT_EQ(LogLines("temp\\Quillmore.log"),
             (Lines{OpeningBanner, "", "64Bit-OS detected", "Parameter(s): msiexec.exe /i D:\\pkg\\product.msi",
                    "Given version number from xml-file: 2.1.0", "Given UpgradCode from xml-file: A2C3E1B67D4950F4A812C3D5E7F9B041",
                    "Registry path found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\A2C3E1B67D4950F4A812C3D5E7F9B041",
                    "Following value found: P1", "Try to open Path: HKLM\\" + product}));
 }
 
-TEST_F(FaultTest, RunLogLostWhileTheInstallerRunsKeepsTheInstallersCode) {
-  setenv("TEMP", "logs/", 1);
-  ASSERT_EQ(mkdir("logs", 0700), 0);
+TEST_F(FaultTest, RunLogThatCannotBeWrittenWhileTheInstallerRunsKeepsTheInstallersCode) {
   WriteDescription();
   WriteScript(SystemInstaller, "exit 0");
   standin::ReportExitCodes({3010});
-  // While the program waits for the installer, the log's directory moves away.
-  standin::BeforeCall(Call::WaitForSingleObject, 1, [] { std::rename("logs", "moved"); });
+  standin::BeforeCall(Call::WaitForSingleObject, 1, RefuseLogWrites);
   EXPECT_EQ(Run(), 3010);
-  Lines lines = LogLines("moved/\\Quillmore.log");
+  Lines lines = LogLines("temp\\Quillmore.log");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("Installation process was started with process-ID: ", 0), 0u);
   lines.pop_back();
@@ -103,47 +118,6 @@ TEST_F(FaultTest, RunLogLostWhileTheInstallerRunsKeepsTheInstallersCode) {
                    "I.e. no versions found on this computer.",
                    "Installation will be started, parameters are: msiexec.exe /i "
                    "D:\\pkg\\product.msi"}));
-}
-
-// A run as SYSTEM whose log turns into a link, with no fresh file to be had beside it: before
-// the installer starts that ends the run with 1; once it runs, its code is the run's.
-class RefusedRunLogTest : public FaultTest {
- protected:
-  void SetUp() override {
-    FaultTest::SetUp();
-    setenv("TEMP", "logs/", 1);
-    ASSERT_EQ(mkdir("logs", 0700), 0);
-    WriteDescription();
-    WriteScript(SystemInstaller, "exit 0");
-    standin::ReportExitCodes({3010});
-    standin::SetRunningAccount(standin::SystemSid, false);
-  }
-
-  static void LinkTheLogAndRefuseFreshFiles() {
-    ASSERT_EQ(link("logs/\\Quillmore.log", "linked.txt"), 0);
-    // The log's own open goes through and shows the link; every later open fails.
-    standin::FailCalls(Call::CreateFileW, 2, standin::Forever, ERROR_ACCESS_DENIED);
-  }
-
-  // The run's lines, all in the log it began with, the last one starting with `last`.
-  static void ExpectLinesEndingWith(const std::string& last) {
-    const Lines lines = LogLines("logs/\\Quillmore.log");
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind(last, 0), 0u) << lines.back();
-    EXPECT_EQ(LogLines("linked.txt"), lines);
-  }
-};
-
-TEST_F(RefusedRunLogTest, BeforeTheInstallerStartsEndsWithOne) {
-  standin::BeforeCall(Call::RegOpenKeyExA, 1, LinkTheLogAndRefuseFreshFiles);
-  EXPECT_EXIT(Run(), ::testing::ExitedWithCode(1), "");
-  ExpectLinesEndingWith("Given UpgradCode from xml-file: ");
-}
-
-TEST_F(RefusedRunLogTest, WhileTheInstallerRunsKeepsTheInstallersCode) {
-  standin::BeforeCall(Call::WaitForSingleObject, 1, LinkTheLogAndRefuseFreshFiles);
-  EXPECT_EQ(Run(), 3010);
-  ExpectLinesEndingWith("Installation process was started with process-ID: ");
 }
 
 TEST_F(FaultTest, DescriptionFileIsReadOnceForTheValuesAndTheChecks) {

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/test_support.h"
 #include "log/run_log.h"
@@ -79,6 +83,34 @@ void Prepare(LogFile file, Volume volume) {
     standin::RefuseAccess("Quillmore.log", FILE_READ_ATTRIBUTES);
 }
 
+// How often the run log's opening and checks have been called so far.
+std::vector<int> CheckCalls() {
+  std::vector<int> counts;
+  for (const standin::Call call :
+       {standin::Call::CreateFileW, standin::Call::GetFileInformationByHandle,
+        standin::Call::GetFileAttributeTagInfo, standin::Call::GetSecurityInfo,
+        standin::Call::GetDriveTypeW, standin::Call::GetVolumeInformationByHandleW,
+        standin::Call::ConvertStringSecurityDescriptor, standin::Call::GetTokenInformation,
+        standin::Call::CreateMutexW})
+    counts.push_back(standin::CallCount(call));
+  return counts;
+}
+
+// Each case of a table in a folder of its own, with the platform as each test begins.
+void EnterCaseFolder(const std::string& folder) {
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+}
+
+// The run ends: its log closed, nothing left open.
+void LeaveCaseFolder() {
+  CloseRunLog();
+  EXPECT_EQ(standin::OpenHandleCount(), 0);
+  testing_support::ResetPlatform();
+  standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
+  ASSERT_EQ(chdir(".."), 0);
+}
+
 void RunAs(Account account) {
   if (account == Account::ElevatedAdmin) standin::SetRunningAccount(AdminSid, true);
   // SYSTEM is known by its SID, whatever its token says of elevation.
@@ -140,8 +172,7 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
   for (const Case& c : cases) {
     const std::string folder = "case" + std::to_string(++number);
     SCOPED_TRACE(folder);
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EnterCaseFolder(folder);
     Prepare(c.file, c.volume);
     RunAs(c.account);
     LogFilePath = L"Quillmore.log";
@@ -154,7 +185,14 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
       EXPECT_EXIT(WriteLogLine(LogFilePath, "one"), ::testing::ExitedWithCode(1), "");
     } else {
       WriteLogLine(LogFilePath, "one");
+      // Every check made at the first line, none again.
+      const std::vector<int> calls = CheckCalls();
       WriteLogLine(LogFilePath, "two");
+      EXPECT_EQ(CheckCalls(), calls);
+      // A security descriptor is built only for a file the run creates.
+      const bool created = c.lines == Lines::InFresh || c.file == LogFile::New;
+      EXPECT_EQ(standin::CallCount(standin::Call::ConvertStringSecurityDescriptor),
+                c.account != Account::Standard && c.volume != Volume::Remote && created ? 1 : 0);
     }
     EXPECT_EQ(ReadFile("other.txt"), c.lines == Lines::InOther ? Earlier + lines : Earlier);
     if (c.file != LogFile::Folder && c.file != LogFile::Junction && c.file != LogFile::HardLink &&
@@ -172,9 +210,7 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
     if (c.file == LogFile::ReadAttributesRefused) {
       EXPECT_TRUE(standin::MutexNames().empty());
     }
-    testing_support::ResetPlatform();
-    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-    ASSERT_EQ(chdir(".."), 0);
+    LeaveCaseFolder();
   }
 }
 
@@ -184,15 +220,6 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNeitherTheLogNorAFreshFileCanBeUsed) {
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(FileExists("Quillmore.log"));
 
-  testing_support::ResetPlatform();
-  standin::SetRunningAccount(standin::SystemSid, false);
-  WriteFile("Quillmore.log", Earlier);
-  standin::SetFileOwner("Quillmore.log", OtherSid);
-  // The open that checks the log, then the fresh file's.
-  standin::FailCalls(standin::Call::CreateFileW, 2, 1, 5);
-  EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(ReadFile("Quillmore.log"), Earlier);
-
   // No folder at all: nor is there one for the fresh file.
   testing_support::ResetPlatform();
   standin::SetRunningAccount(standin::SystemSid, false);
@@ -200,63 +227,244 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNeitherTheLogNorAFreshFileCanBeUsed) {
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(LogFileTest, LogThatBecomesALinkBetweenLinesSendsTheRestToAFreshFile) {
-  standin::SetRunningAccount(standin::SystemSid, false);
-  WriteFile("other.txt", Earlier);
-  LogFilePath = L"Quillmore.log";
-  WriteLogLine(LogFilePath, "one");
-  ASSERT_EQ(link("Quillmore.log", "linked.txt"), 0);
-  WriteLogLine(LogFilePath, "two");
-  // The fresh file turned into a hard link of another: the rest goes to yet another one.
-  const std::string fresh = FreshName();
-  ASSERT_EQ(std::rename(fresh.c_str(), "second.log"), 0);
-  ASSERT_EQ(link("other.txt", fresh.c_str()), 0);
-  standin::SetLocalTime(2015, 3, 5, 9, 7, 5);
-  WriteLogLine(LogFilePath, "three");
-  WriteLogLine(LogFilePath, "four");
+// The names a run as SYSTEM tries for its fresh file, with the random values it is given.
+std::string FreshNameWith(const char* digits) {
+  return "Quillmore.20150305-090704." + std::to_string(getpid()) + "." + digits + ".log";
+}
 
-  const std::string later = "[05.03.2015 at 9:07:05] ";
-  EXPECT_EQ(ReadFile("Quillmore.log"), std::string(Stamp) + "one\r\n");
-  EXPECT_EQ(ReadFile("second.log"), std::string(Stamp) +
-                                        "The run log Quillmore.log is not used: it has 2 links.\r\n" +
-                                        Stamp + "two\r\n");
-  EXPECT_EQ(ReadFile(fresh), Earlier);
-  EXPECT_EQ(ReadFile("Quillmore.20150305-090705." + std::to_string(getpid()) + ".log"),
-            later + "The run log " + fresh + " is not used: it has 2 links.\r\n" + later +
-                "three\r\n" + later + "four\r\n");
-  // Once for each file the run took: later lines check links and attributes alone.
-  EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), 3);
+// Everything in the working directory whose name begins with "Quillmore", sorted.
+std::vector<std::string> QuillmoreEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().rfind("Quillmore", 0) == 0)
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+enum class Taken { ByFile, ByFolder, ByLink };
+
+void Take(const std::string& name, Taken how) {
+  if (how == Taken::ByFile) WriteFile(name, Earlier);
+  if (how == Taken::ByFolder) {
+    ASSERT_EQ(mkdir(name.c_str(), 0777), 0);
+  }
+  if (how == Taken::ByLink) {
+    ASSERT_EQ(symlink("other.txt", name.c_str()), 0);
+  }
+}
+
+TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
+  struct Case {
+    const char* name;
+    std::vector<Taken> taken;         // the first name, then the random names in turn
+    std::vector<DWORD> randomValues;  // what the random source gives
+    const char* used;                 // digits of the name used
+    int randomDraws;
+  };
+  const std::vector<DWORD> values = {0x0F3A9C21, 0xDEADBEEF, 0x00000001, 0x7FFFFFFF};
+  const Case cases[] = {
+      {"first name a file", {Taken::ByFile}, values, "0F3A9C21", 1},
+      {"first name a folder", {Taken::ByFolder}, values, "0F3A9C21", 1},
+      {"first name a link", {Taken::ByLink}, values, "0F3A9C21", 1},
+      {"first names taken in every way",
+       {Taken::ByFolder, Taken::ByFile, Taken::ByLink, Taken::ByFolder}, values, "7FFFFFFF", 4},
+      // A value drawn again is drawn anew, not tried a second time.
+      {"a value repeated", {Taken::ByFolder, Taken::ByFolder}, {0x0F3A9C21, 0x0F3A9C21, 0x00000001},
+       "00000001", 3},
+  };
+  const char* digits[] = {"0F3A9C21", "DEADBEEF", "00000001", "7FFFFFFF"};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "case" + std::to_string(++number);
+    EnterCaseFolder(folder);
+    standin::SetRunningAccount(standin::SystemSid, false);
+    WriteFile("other.txt", Earlier);
+    ASSERT_EQ(mkdir("Quillmore.log", 0777), 0);
+    std::vector<std::string> planted = {"Quillmore.log"};
+    for (size_t at = 0; at < c.taken.size(); ++at) {
+      planted.push_back(at == 0 ? FreshName() : FreshNameWith(digits[at - 1]));
+      Take(planted.back(), c.taken[at]);
+    }
+    standin::SetRandomValues(c.randomValues);
+    LogFilePath = L"Quillmore.log";
+    WriteLogLine(LogFilePath, "one");
+    WriteLogLine(LogFilePath, "two");
+    EXPECT_EQ(ReadFile(FreshNameWith(c.used)),
+              std::string(Stamp) + "The run log Quillmore.log is not used: it is a folder.\r\n" +
+                  Stamp + "one\r\n" + Stamp + "two\r\n");
+    EXPECT_EQ(standin::SecurityGivenTo(FreshNameWith(c.used)), "D:P(A;;FA;;;SY)(A;;FA;;;BA)");
+    EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), c.randomDraws);
+    // What was at the taken names is as it was, and no other entry is left.
+    EXPECT_EQ(ReadFile("other.txt"), Earlier);
+    for (size_t at = 1; at < planted.size(); ++at) {
+      if (c.taken[at - 1] == Taken::ByFile) {
+        EXPECT_EQ(ReadFile(planted[at]), Earlier);
+      }
+      if (c.taken[at - 1] == Taken::ByFolder) {
+        EXPECT_TRUE(std::filesystem::is_empty(planted[at]));
+      }
+      if (c.taken[at - 1] == Taken::ByLink) {
+        EXPECT_TRUE(std::filesystem::is_symlink(planted[at]));
+      }
+    }
+    planted.push_back(FreshNameWith(c.used));
+    std::sort(planted.begin(), planted.end());
+    EXPECT_EQ(QuillmoreEntries(), planted);
+    LeaveCaseFolder();
+  }
+}
+
+TEST_F(LogFileTest, RunEndsWithOneWhenNoFreshNameCanBeHad) {
+  standin::SetRunningAccount(standin::SystemSid, false);
+  ASSERT_EQ(mkdir("Quillmore.log", 0777), 0);
+  ASSERT_EQ(mkdir(FreshName().c_str(), 0777), 0);
+  LogFilePath = L"Quillmore.log";
+  // The first name taken (in the death test's own process, whose ID differs), then the random
+  // source fails.
+  standin::FailCalls(standin::Call::CreateFileW, 2, 1, ERROR_FILE_EXISTS);
+  standin::FailCalls(standin::Call::RtlGenRandom, 1, 1, 0);
+  EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
+  // Every name taken: the log's open, the first name and 100 more.
+  testing_support::ResetPlatform();
+  standin::SetRunningAccount(standin::SystemSid, false);
+  standin::FailCalls(standin::Call::CreateFileW, 2, standin::Forever, ERROR_FILE_EXISTS);
+  EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
+  // The same here, where the line is skipped as while the installer runs, to count the calls.
+  SkipUnwritableLogLines();
+  WriteLogLine(LogFilePath, "line");
+  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 100);
+  EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 100);
+  EXPECT_EQ(QuillmoreEntries(), (std::vector<std::string>{FreshName(), "Quillmore.log"}));
+
+  // A source that gives one value again and again: the name is tried once, and the run ends.
+  testing_support::ResetPlatform();
+  standin::SetRunningAccount(standin::SystemSid, false);
+  standin::SetRandomValues(std::vector<DWORD>(1000, 0x0F3A9C21));
+  standin::FailCalls(standin::Call::CreateFileW, 2, standin::Forever, ERROR_FILE_EXISTS);
+  SkipUnwritableLogLines();
+  WriteLogLine(LogFilePath, "line");
+  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 1);
+  EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 200);
+}
+
+// Between two lines of a run, the path is turned to another file in each way there is.
+enum class PathChange { LinkMade, Renamed, Replaced, Deleted };
+
+TEST_F(LogFileTest, EveryLineGoesToTheFileOpenedAtTheFirstWhateverHappensToThePath) {
+  const PathChange changes[] = {PathChange::LinkMade, PathChange::Renamed, PathChange::Replaced,
+                                PathChange::Deleted};
+  int number = 0;
+  for (const Account account : {Account::Standard, Account::System}) {
+    for (const PathChange change : changes) {
+      const std::string folder = "case" + std::to_string(++number);
+      SCOPED_TRACE(folder);
+      EnterCaseFolder(folder);
+      RunAs(account);
+      WriteFile("Quillmore.log", Earlier);
+      LogFilePath = L"Quillmore.log";
+      WriteLogLine(LogFilePath, "one");
+      const std::vector<int> calls = CheckCalls();
+      if (change == PathChange::LinkMade) {
+        ASSERT_EQ(link("Quillmore.log", "linked.txt"), 0);
+      }
+      if (change != PathChange::LinkMade) {
+        ASSERT_EQ(std::rename("Quillmore.log", "linked.txt"), 0);
+      }
+      if (change == PathChange::Replaced) WriteFile("Quillmore.log", "another file\r\n");
+      if (change == PathChange::Deleted) {
+        ASSERT_EQ(std::remove("linked.txt"), 0);
+      }
+      WriteLogLine(LogFilePath, "two");
+      WriteLogLine(LogFilePath, "three");
+      EXPECT_EQ(CheckCalls(), calls);
+      EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1);
+      const std::string lines =
+          std::string(Stamp) + "one\r\n" + Stamp + "two\r\n" + Stamp + "three\r\n";
+      if (change != PathChange::Deleted) {
+        EXPECT_EQ(ReadFile("linked.txt"), Earlier + lines);
+      }
+      if (change == PathChange::LinkMade) {
+        EXPECT_EQ(ReadFile("Quillmore.log"), Earlier + lines);
+      }
+      if (change == PathChange::Replaced) {
+        EXPECT_EQ(ReadFile("Quillmore.log"), "another file\r\n");
+      }
+      if (change == PathChange::Renamed || change == PathChange::Deleted) {
+        EXPECT_FALSE(FileExists("Quillmore.log"));
+      }
+      const bool fileAtThePath = change == PathChange::LinkMade || change == PathChange::Replaced;
+      EXPECT_EQ(QuillmoreEntries().size(), fileAtThePath ? 1u : 0u);
+      LeaveCaseFolder();
+    }
+  }
+}
+
+TEST_F(LogFileTest, RunAsSystemOpensItsOwnLogOnceAndAsksNothingItNeedsNot) {
+  struct Case {
+    const char* name;
+    LogFile file;
+    int opens;            // CreateFileW
+    int ownerReads;       // GetSecurityInfo
+    int volumeQuestions;  // GetDriveTypeW and GetVolumeInformationByHandleW
+  };
+  const Case cases[] = {
+      {"own log", LogFile::Own, 1, 1, 0},
+      // Made by the run: nothing to check but whether the descriptor applies.
+      {"new log", LogFile::New, 2, 0, 1},
+      // Only an owner not trusted asks whether the volume is remote and keeps access lists.
+      {"planted log, then a fresh file", LogFile::Planted, 2, 1, 2},
+      {"hard link, then a fresh file", LogFile::HardLink, 2, 0, 1},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "case" + std::to_string(++number);
+    EnterCaseFolder(folder);
+    Prepare(c.file, Volume::Local);
+    RunAs(Account::System);
+    LogFilePath = L"Quillmore.log";
+    for (int line = 0; line < 12; ++line) WriteLogLine(LogFilePath, "line");
+    EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), c.opens);
+    EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), c.ownerReads);
+    EXPECT_EQ(standin::CallCount(standin::Call::GetDriveTypeW) +
+                  standin::CallCount(standin::Call::GetVolumeInformationByHandleW),
+              c.volumeQuestions);
+    // The kind, links and identity of the file found, and the identity of a fresh one.
+    EXPECT_EQ(standin::CallCount(standin::Call::GetFileInformationByHandle),
+              c.opens == 2 && c.file != LogFile::New ? 2 : 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::GetTokenInformation), 2);
+    EXPECT_EQ(standin::CallCount(standin::Call::CreateMutexW), 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex), 12);
+    LeaveCaseFolder();
+  }
 }
 
 TEST_F(LogFileTest, FileServedByAFilterIsWrittenOnlyWhenItIsTheOneChecked) {
   for (const bool windows7 : {false, true}) {
     SCOPED_TRACE(windows7 ? "Windows 7" : "Windows 8 and later");
     const std::string folder = windows7 ? "seven" : "eight";
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EnterCaseFolder(folder);
     standin::SetRunningAccount(standin::SystemSid, false);
     if (windows7) standin::FailCalls(standin::Call::FileIdInfo, 1, standin::Forever, 87);
     WriteFile("other.txt", Earlier);
     WriteFile("Quillmore.log", Earlier);
     standin::SetReparseTag("Quillmore.log", DedupTag);
     LogFilePath = L"Quillmore.log";
-    WriteLogLine(LogFilePath, "one");
     // Between the check and the reopening through the filter, a link takes the file's place.
     standin::BeforeCall(standin::Call::CreateFileW, 2, [] {
       ASSERT_EQ(std::rename("Quillmore.log", "moved.log"), 0);
       ASSERT_EQ(symlink("other.txt", "Quillmore.log"), 0);
     });
+    WriteLogLine(LogFilePath, "one");
     WriteLogLine(LogFilePath, "two");
     EXPECT_EQ(ReadFile("other.txt"), Earlier);
-    EXPECT_EQ(ReadFile("moved.log"), Earlier + std::string(Stamp) + "one\r\n");
+    EXPECT_EQ(ReadFile("moved.log"), Earlier);
     EXPECT_EQ(ReadFile(FreshName()), std::string(Stamp) +
                                          "The run log Quillmore.log is not used: it is a link.\r\n" +
-                                         Stamp + "two\r\n");
-    CloseRunLog();
-    EXPECT_EQ(standin::OpenHandleCount(), 0);
-    testing_support::ResetPlatform();
-    standin::SetLocalTime(2015, 3, 5, 9, 7, 4);
-    ASSERT_EQ(chdir(".."), 0);
+                                         Stamp + "one\r\n" + Stamp + "two\r\n");
+    LeaveCaseFolder();
   }
 }
 

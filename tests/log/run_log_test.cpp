@@ -146,14 +146,16 @@ TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLockOfItsFileAndReleasesIt) {
   LogFilePath = L"Quillmore.log";
   WriteLogLine(LogFilePath, "one");
   WriteLogLine(LogFilePath, "two");
-  // One mutex for the log, taken for each line and kept until the log changes or the run ends.
+  // One mutex for the log, taken for each line and kept, as the file, until the log changes or
+  // the run ends.
   EXPECT_EQ(standin::MutexNames().size(), 1u);
   EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex), 2);
   LogFilePath = L"other.log";
   WriteLogLine(LogFilePath, "three");
   ASSERT_EQ(standin::MutexNames().size(), 2u);
   EXPECT_NE(standin::MutexNames()[0], standin::MutexNames()[1]);
-  EXPECT_EQ(standin::OpenHandleCount(), 1);
+  // The file and the lock of the log written last, until the run ends.
+  EXPECT_EQ(standin::OpenHandleCount(), 2);
   CloseRunLog();
   EXPECT_EQ(standin::OpenHandleCount(), 0);
 }
