@@ -104,12 +104,19 @@ void CheckLogFilePath(const std::wstring& rest, const std::vector<std::wstring>&
 
 void CheckOperation(const std::wstring& rest) {
   const bool installation = RequestsInstallation(rest);
-  // Only the first operation switch counts: one put before all decides, one put after none
-  // changes a decision already made (unless an unclosed quote takes it in).
+  // An uninstall put first, or an installation aimed at a product code, is never checked,
+  // whatever follows.
   FUZZ_REQUIRE(!RequestsInstallation(L"/X{CODE} " + rest));
-  FUZZ_REQUIRE(RequestsInstallation(L"-i\t" + rest));
-  if (std::count(rest.begin(), rest.end(), L'"') % 2 == 0)
+  FUZZ_REQUIRE(!RequestsInstallation(L"-i {6E1A8C35-2B0B-4C8E-9F1D-4A7B2C9E0D11} " + rest));
+  // An installation stays one behind another package's installation: only a removal could
+  // undo it, and it holds none.
+  if (installation) FUZZ_REQUIRE(RequestsInstallation(L"-i\tx.msi " + rest));
+  if (std::count(rest.begin(), rest.end(), L'"') % 2 == 0) {
+    // An operation switch put after the first one changes nothing (unless an unclosed quote
+    // takes it in); a removal put anywhere makes any line unchecked.
     FUZZ_REQUIRE(RequestsInstallation(rest + L" /i") == installation);
+    FUZZ_REQUIRE(!RequestsInstallation(rest + L" REMOVE=ALL"));
+  }
 }
 
 }  // namespace
