@@ -84,6 +84,12 @@ bool IsRemote(const std::wstring& path) {
   return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
+// The identity the lock is named by, from what the handle's one query gave.
+LogFileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
+          information.nFileIndexLow};
+}
+
 // Which file a handle is open on: FileIdInfo from Windows 8 on, before that the volume's
 // serial number and the file's index.
 bool IdOf(HANDLE file, FILE_ID_INFO& id) {
@@ -153,8 +159,7 @@ bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAcc
   if (!OwnerTrusted(file, account, foreignOwner) && !IsRemoteVolume(volume, path) &&
       KeepsAccessLists(file))
     return Refuse(refusal, foreignOwner.c_str());
-  identity = {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
-              information.nFileIndexLow};
+  identity = IdentityFrom(information);
   return true;
 }
 
@@ -274,6 +279,5 @@ OpenedLog CreateOwnLogFile(const std::wstring& path, const LogAccount& account,
 LogFileIdentity IdentityOf(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(file, &information)) return LogFileIdentity{};
-  return {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
-          information.nFileIndexLow};
+  return IdentityFrom(information);
 }
