@@ -34,5 +34,5 @@ bool NextArgumentWithLogRole(const std::wstring& arguments, size_t& at, std::wst
 // root of the current drive.
 std::wstring LogFilePathFromOptions(const std::wstring& arguments);
 
-// Quillmore.log in the folder TEMP names: the run log without a log option.
-std::wstring DefaultLogFilePath();
+// The run log's path: LogFilePathFromOptions, else Quillmore.log in the folder TEMP names.
+std::wstring RunLogFilePath(const std::wstring& arguments);

@@ -319,6 +319,11 @@ std::wstring CheckReportText(const CheckFindings& findings) {
   const std::string packedForm = PackedFormProblem(findings);
   if (!packedForm.empty()) text += ShownAnsiText("Problem: " + packedForm + "\r\n");
   text += LineEnd;
+  if (!findings.versionChecked)
+    return text + WideOfAscii(
+                      "Installed products: not looked up; for this command line Quillmore.exe "
+                      "checks neither the description file nor the installed versions.\r\n\r\n"
+                      "Decision: start msiexec without a version check.\r\n");
   if (findings.verdict.refusal != DescriptionUsable)
     return text + WideOfAscii(
                       "Installed products: not looked up; Quillmore.exe refuses the file first."
