@@ -84,9 +84,9 @@ DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
 }
 
 DescriptionVerdict CheckDescription(const DescriptionContent& content) {
-  // A tag no piece holds whole is read from no line: whatever else the file says, it may not
-  // be what is meant.
   DescriptionVerdict verdict;
+  // A tag that no piece holds whole is read from no line: the value read may not be the one
+  // meant, even where another line holds the tag whole.
   if (content.upgradeCodeSplitLine != 0 || content.displayVersionSplitLine != 0) {
     const bool codeSplit = content.upgradeCodeSplitLine != 0;
     verdict = Refused(codeSplit ? UpgradeCodeAcrossSplit : DisplayVersionAcrossSplit);

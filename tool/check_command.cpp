@@ -60,6 +60,8 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
   DescriptionValues values;
   if (!ReadDescriptionValues(arguments, arguments.detect ? L"cannot decide: " : L"", values, out))
     return ToolFailed;
+  // The file is checked and looked up as for any check, so that the exit code stays check's;
+  // the report on a command line that Quillmore.exe does not check leaves the lookup out.
   CheckFindings findings = FindInstalledProducts(values.path, values.upgradeCode,
                                                  values.requestedVersion, values.verdict);
   if (arguments.dryRun) {
