@@ -6,26 +6,31 @@
 
 namespace {
 
+struct RuleWords {
+  InstallerOperation operation;
+  const char* words;  // after the argument that decided
+};
+
+constexpr RuleWords Rules[] = {
+    {Uninstall, " uninstalls"},
+    {ProductRemoval, " removes the product"},
+    {PatchRemoval, " removes a patch"},
+    {Repair, " repairs"},
+    {AdministrativeInstallation, " makes an administrative installation"},
+    {PatchApplication, " applies a patch"},
+    {Advertisement, " advertises the product"},
+    {ModuleRegistration, " registers a module"},
+    {ModuleUnregistration, " unregisters a module"},
+    {HelpRequest, " shows msiexec's help"},
+};
+
 // Why a line is not checked, in a few words, with the argument that decided.
 std::wstring NotCheckedBecause(const OperationDecision& decision) {
-  const std::wstring& argument = decision.argument;
-  switch (decision.operation) {
-    case PackageInstallation: break;
-    case Uninstall: return argument + WideOfAscii(" uninstalls");
-    case ProductRemoval: return argument + WideOfAscii(" removes the product");
-    case PatchRemoval: return argument + WideOfAscii(" removes a patch");
-    case ProductCodeTarget:
-      return WideOfAscii("the target ") + argument + WideOfAscii(" is a product code");
-    case Repair: return argument + WideOfAscii(" repairs");
-    case AdministrativeInstallation:
-      return argument + WideOfAscii(" makes an administrative installation");
-    case PatchApplication: return argument + WideOfAscii(" applies a patch");
-    case Advertisement: return argument + WideOfAscii(" advertises the product");
-    case ModuleRegistration: return argument + WideOfAscii(" registers a module");
-    case ModuleUnregistration: return argument + WideOfAscii(" unregisters a module");
-    case HelpRequest: return argument + WideOfAscii(" shows msiexec's help");
-  }
-  return L"";
+  if (decision.operation == ProductCodeTarget)
+    return L"the target " + decision.argument + L" is a product code";
+  for (const RuleWords& rule : Rules)
+    if (rule.operation == decision.operation) return decision.argument + WideOfAscii(rule.words);
+  return decision.argument;
 }
 
 }  // namespace
