@@ -321,8 +321,8 @@ std::wstring CheckReportText(const CheckFindings& findings) {
   text += LineEnd;
   if (!findings.versionChecked)
     return text + WideOfAscii(
-                      "Installed products: not looked up; for this command line Quillmore.exe "
-                      "checks neither the description file nor the installed versions.\r\n\r\n"
+                      "Installed products: not looked up; Quillmore.exe checks neither the file "
+                      "nor the versions for this command line.\r\n\r\n"
                       "Decision: start msiexec without a version check.\r\n");
   if (findings.verdict.refusal != DescriptionUsable)
     return text + WideOfAscii(

@@ -104,7 +104,8 @@ def refused_description_files(packed, guid):
          NOT_PACKED, not_packed % "it has '<' at character 1, which is no hexadecimal digit" +
          layout),
         ("old version in a comment, the element across the split of a long line", straddled,
-         packed, "2.0.0", ACROSS_SPLIT % "<DisplayVersion>", across_split % ("<DisplayVersion>", 5)),
+         packed, "2.0.0", ACROSS_SPLIT % "<DisplayVersion>",
+         across_split % ("<DisplayVersion>", 5)),
         ("braced GUID", element_file(guid, "2.1.0"), guid, "2.1.0", GUID_GIVEN % packed,
          guid_problem % (guid, packed)),
         ("bare GUID", element_file(bare, "2.1.0"), bare, "2.1.0", GUID_GIVEN % packed,

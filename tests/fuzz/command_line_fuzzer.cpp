@@ -114,7 +114,8 @@ void CheckOperation(const std::wstring& rest) {
   if (installation) FUZZ_REQUIRE(RequestsInstallation(L"-i\tx.msi " + rest));
   // A log switch's file name is never read as anything else, here an uninstall switch.
   const OperationDecision behindLog = DecideOperation(L"/l*v /x " + rest);
-  FUZZ_REQUIRE(behindLog.operation == decision.operation && behindLog.argument == decision.argument);
+  FUZZ_REQUIRE(behindLog.operation == decision.operation &&
+               behindLog.argument == decision.argument);
   if (std::count(rest.begin(), rest.end(), L'"') % 2 == 0) {
     // An operation switch put after the first one changes nothing (unless an unclosed quote
     // takes it in), nor does a log switch with anything as its file name.

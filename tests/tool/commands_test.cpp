@@ -117,10 +117,11 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
             std::string::npos);
   run = RunTool({"check", "--help"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.output.rfind("Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
-                                 "       QuillmoreTool.exe check [DESCRIPTION-FILE] -- ARGUMENTS\r\n"
-                                 "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
-                                 0),
+  EXPECT_EQ(run.out.output.rfind(
+                "Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
+                "       QuillmoreTool.exe check [DESCRIPTION-FILE] -- ARGUMENTS\r\n"
+                "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
+                0),
             0u);
   // A detection rule counts anything on standard error as "not installed": --detect writes
   // nothing there when it decides, and the help says so.
@@ -270,8 +271,8 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
     const bool checked = c.lines.find("not checked") == std::string::npos;
     const char* decision =
         checked ? "\r\n\r\nDecision: skip, a newer version is installed.\r\n"
-                : "\r\n\r\nInstalled products: not looked up; for this command line Quillmore.exe "
-                  "checks neither the description file nor the installed versions.\r\n\r\n"
+                : "\r\n\r\nInstalled products: not looked up; Quillmore.exe checks neither the "
+                  "file nor the versions for this command line.\r\n\r\n"
                   "Decision: start msiexec without a version check.\r\n";
     EXPECT_EQ(run.out.output.substr(run.out.output.size() - std::strlen(decision)), decision)
         << run.out.output;
