@@ -47,7 +47,7 @@ const CommandHelp Commands[] = {
      "  command line, what msiexec receives, whether the installation is checked or which\n"
      "  rule lets it through unchecked, and where the run log goes (the log switch's folder,\n"
      "  else TEMP). A line that is not checked gets the decision \"start msiexec without a\n"
-     "  version check\". For example:\n"
+     "  version check\". In PowerShell, write '--': it keeps a bare -- to itself. For example:\n"
      "    QuillmoreTool.exe check -- /i product.msi ADDLOCAL=ALL REMOVE=Docs /qn\n"
      "      Installation:      checked\n"
      "    QuillmoreTool.exe check -- /i product.msi REMOVE=ALL /qn\n"
