@@ -70,10 +70,7 @@ int RunQuillmore(const std::wstring& commandLine) {
   // The log gets the parameters as the ANSI functions would have seen them.
   const std::string loggedParameters = AnsiTextOf(installerParameters);
   LogFilePath = LogFilePathFromOptions(arguments);
-  if (LogFilePath.empty()) {
-    const wchar_t* temp = _wgetenv(L"TEMP");
-    LogFilePath = std::wstring(temp == nullptr ? L"" : temp) + LogFileName;
-  }
+  if (LogFilePath.empty()) LogFilePath = DefaultLogFilePath();
   WriteLogLine(LogFilePath, "=========== Logging started - Application Quillmore ===========\n");
   Is64BitOs = DetectIs64BitOs();
   WriteLogLine(LogFilePath, Is64BitOs ? "64Bit-OS detected" : "32Bit-OS detected");
@@ -87,6 +84,14 @@ int RunQuillmore(const std::wstring& commandLine) {
     return 2;
   }
   const DescriptionContent description = ReadDescriptionFile(descriptionFilePath);
+  // Held by a scanner or a download without read sharing, a folder, no right to read it: the
+  // log says why the run ends.
+  if (description.unreadable) {
+    WriteLogLine(LogFilePath, "The xml-file cannot be opened for reading (error " +
+                                  DecimalText(description.openError) +
+                                  "). Application will be terminated with ExitCode 1.");
+    return 1;
+  }
   const std::string upgradeCode = FirstValue(description.upgradeCodes);
   const std::string requestedVersion = FirstValue(description.displayVersions);
   const std::string upgradeCodeKey = UpgradeCodesKeyPrefix + upgradeCode;

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "../platform/types.h"
+
 // A piece of the description file that holds a tag: the file's line it belongs to, counted
 // from 1, and the value read from it (ExtractTagValue).
 struct TaggedLine {
@@ -20,9 +22,12 @@ struct DescriptionContent {
   std::vector<TaggedLine> displayVersions;
   // A file without a byte order mark holds a zero byte (UTF-16 saved without its mark, say).
   bool holdsZeroByte = false;
+  // The file could not be opened for reading, for the system's error code `openError`; then
+  // nothing else was read.
+  bool unreadable = false;
+  DWORD openError = 0;
 };
 
-// Ends the process with exit code 1 when the file cannot be opened.
 DescriptionContent ReadDescriptionFile(const std::wstring& path);
 
 // The value of the first piece that holds the tag, or the empty text when none does.
