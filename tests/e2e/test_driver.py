@@ -1,5 +1,5 @@
 """The run as a whole under Wine: where the description file and the run log are found,
-what a run without a description file writes, and how it ends."""
+what a run without a description file, or with one it cannot read, writes, and how it ends."""
 import os
 import unittest
 
@@ -33,6 +33,34 @@ class DriverTest(QuillmoreTestCase):
         self.assertRunEnds(result, 1)
         self.assertFalse(os.path.exists(missing))
         self.assertFalse(os.path.exists(self.sandbox.default_log()))
+        self.assertEqual(self.sandbox.installer_command_lines(), [])
+
+    def test_log_option_naming_a_missing_folder_logs_to_temp_and_the_installer_decides(self):
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        missing = os.path.join(self.sandbox.root, "nosuchfolder")
+        parameters = "msiexec.exe /i product.msi /qn /l*v %s\\setup.log" % windows_path(missing)
+        # What msiexec answers for a log it cannot make.
+        self.sandbox.set_installer_exit_code(1622)
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):])
+        self.assertRunEnds(result, 1622)
+        self.assertEqual(self.sandbox.installer_command_lines(), [parameters.encode("cp1252")])
+        notice = ("The run log %s\\Quillmore.log is not used: it cannot be opened (error 3)." %
+                  windows_path(missing))
+        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())),
+                         [notice] + opening_lines(parameters, "2.1.0", code) +
+                         not_found_lines(code) + installer_lines(parameters, "1622"))
+        self.assertFalse(os.path.exists(missing))
+        self.assertEqual(os.listdir(self.sandbox.temp), ["Quillmore.log"])
+
+    def test_description_file_that_cannot_be_read_ends_with_1_and_says_why(self):
+        program = self.sandbox.place_program()
+        os.mkdir(os.path.join(self.sandbox.app, "Quillmore.xml"))
+        result = self.sandbox.run_program(program, "/i C:\\pkg\\a.msi /qn")
+        self.assertRunEnds(result, 1)
+        self.assertLogRuns(self.sandbox.default_log(), [
+            OPENING_BANNER, BITNESS_LINE, "The xml-file cannot be opened for reading (error 5). "
+            "Application will be terminated with ExitCode 1."])
         self.assertEqual(self.sandbox.installer_command_lines(), [])
 
     def test_started_by_bare_name_finds_the_description_file_beside_it(self):
