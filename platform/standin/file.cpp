@@ -143,9 +143,10 @@ std::string LinkTargetOf(std::string name) {
     char target[PATH_MAX];
     const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
     if (length <= 0) return name;
-    const std::string text(target, static_cast<size_t>(length));
+    // A relative target counts from the link's own folder.
     const size_t slash = name.rfind('/');
-    name = text[0] == '/' || slash == std::string::npos ? text : name.substr(0, slash + 1) + text;
+    name.erase(target[0] == '/' || slash == std::string::npos ? 0 : slash + 1);
+    name.append(target, static_cast<size_t>(length));
   }
   return name;
 }
@@ -493,10 +494,27 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* ove
 
 namespace {
 
-ULONGLONG Join(DWORD low, DWORD high) { return static_cast<ULONGLONG>(high) << 32 | low; }
+using ByteRange = std::pair<ULONGLONG, ULONGLONG>;  // start and length
 
-bool Overlap(const std::pair<ULONGLONG, ULONGLONG>& one, const std::pair<ULONGLONG, ULONGLONG>& other) {
+ByteRange RangeOf(const OVERLAPPED& start, DWORD lengthLow, DWORD lengthHigh) {
+  return {static_cast<ULONGLONG>(start.OffsetHigh) << 32 | start.Offset,
+          static_cast<ULONGLONG>(lengthHigh) << 32 | lengthLow};
+}
+
+bool Overlap(const ByteRange& one, const ByteRange& other) {
   return one.first < other.first + other.second && other.first < one.first + one.second;
+}
+
+// The file a lock call is made on, unless the call is to fail; null with the last error set.
+standin::KernelObject* LockedFileOf(HANDLE file, standin::Call call) {
+  unsigned error = 0;
+  if (standin::CallFails(call, &error)) {
+    standin::SetLastError(error);
+    return nullptr;
+  }
+  standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
+  if (object == nullptr) standin::SetLastError(6);
+  return object;
 }
 
 }  // namespace
@@ -508,30 +526,21 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD
     std::fprintf(stderr, "stand-in LockFileEx: only an exclusive lock that fails at once\n");
     std::abort();
   }
-  unsigned error = 0;
-  if (standin::CallFails(standin::Call::LockFileEx, &error)) {
-    standin::SetLastError(error);
-    return FALSE;
-  }
-  standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
-  if (object == nullptr) {
-    standin::SetLastError(6);
-    return FALSE;
-  }
+  standin::KernelObject* object = LockedFileOf(file, standin::Call::LockFileEx);
+  if (object == nullptr) return FALSE;
   struct stat status;
   if ((object->access & (FILE_READ_DATA | FILE_WRITE_DATA)) == 0 ||
       fstat(object->descriptor, &status) != 0) {
     standin::SetLastError(5);
     return FALSE;
   }
-  const std::pair<ULONGLONG, ULONGLONG> range = {Join(overlapped->Offset, overlapped->OffsetHigh),
-                                                 Join(lengthLow, lengthHigh)};
+  const ByteRange range = RangeOf(*overlapped, lengthLow, lengthHigh);
   for (const standin::KernelObject* other : standin::ObjectsOf(standin::HandleKind::File)) {
     struct stat otherStatus;
     if (fstat(other->descriptor, &otherStatus) != 0 || otherStatus.st_dev != status.st_dev ||
         otherStatus.st_ino != status.st_ino)
       continue;
-    for (const auto& held : other->locks) {
+    for (const ByteRange& held : other->locks) {
       if (Overlap(held, range)) {
         standin::SetLastError(ERROR_LOCK_VIOLATION);
         return FALSE;
@@ -548,18 +557,9 @@ BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh
     std::fprintf(stderr, "stand-in UnlockFileEx: a range given by its OVERLAPPED\n");
     std::abort();
   }
-  unsigned error = 0;
-  if (standin::CallFails(standin::Call::UnlockFileEx, &error)) {
-    standin::SetLastError(error);
-    return FALSE;
-  }
-  standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
-  if (object == nullptr) {
-    standin::SetLastError(6);
-    return FALSE;
-  }
-  const std::pair<ULONGLONG, ULONGLONG> range = {Join(overlapped->Offset, overlapped->OffsetHigh),
-                                                 Join(lengthLow, lengthHigh)};
+  standin::KernelObject* object = LockedFileOf(file, standin::Call::UnlockFileEx);
+  if (object == nullptr) return FALSE;
+  const ByteRange range = RangeOf(*overlapped, lengthLow, lengthHigh);
   for (auto held = object->locks.begin(); held != object->locks.end(); ++held) {
     if (*held == range) {
       object->locks.erase(held);

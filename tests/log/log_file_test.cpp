@@ -226,9 +226,8 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
 enum class Refused { Nothing, Log, LogAndFolder, LogsFolderMissing, DefaultLogToo, Everything };
 
 TEST_F(LogFileTest, LinesGoToTheFirstPlaceThatCanBeUsedWhoeverRuns) {
-  const Refused cases[] = {Refused::Nothing,           Refused::Log,
-                           Refused::LogAndFolder,      Refused::LogsFolderMissing,
-                           Refused::DefaultLogToo,     Refused::Everything};
+  const Refused cases[] = {Refused::Nothing,       Refused::Log,           Refused::LogAndFolder,
+                           Refused::LogsFolderMissing, Refused::DefaultLogToo, Refused::Everything};
   const std::string logRefused = "The run log logs/Quillmore.log is not used: ";
   int number = 0;
   for (const Account account : {Account::Standard, Account::System}) {
