@@ -90,9 +90,9 @@ void SetCurrentDirectoryPath(const std::string& path);
 
 // Files: a reparse tag on a host file, served by its file system filter unless opened with
 // FILE_FLAG_OPEN_REPARSE_POINT; access rights that a file's access list refuses whoever
-// runs (a folder's FILE_ADD_FILE: no file made in it); what GetDriveTypeW answers for a drive ('C' where no current directory was set);
-// whether the volume of every file keeps access lists (FAT does not, and keeps no security
-// descriptor given to a file either).
+// runs (a folder's FILE_ADD_FILE: no file is made in it); what GetDriveTypeW answers for a
+// drive ('C' where no current directory was set); whether the volume of every file keeps
+// access lists (FAT does not, and keeps no security descriptor given to a file either).
 void SetReparseTag(const std::string& path, DWORD tag);
 void RefuseAccess(const std::string& path, DWORD rights);
 void SetDriveType(char drive, UINT type);

@@ -265,8 +265,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
   const bool openReparsePoint = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
   constexpr DWORD KnownAccess = FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL;
   if (path == nullptr || (access & FILE_APPEND_DATA) == 0 || (access & ~KnownAccess) != 0 ||
-      (creationDisposition != OPEN_ALWAYS && creationDisposition != CREATE_NEW &&
-       creationDisposition != OPEN_EXISTING) ||
+      (creationDisposition != CREATE_NEW && creationDisposition != OPEN_EXISTING) ||
       templateFile != nullptr ||
       (flagsAndAttributes & ~FILE_FLAG_OPEN_REPARSE_POINT) != FILE_ATTRIBUTE_NORMAL ||
       shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ||
@@ -305,7 +304,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
   }
   const size_t slash = reached.rfind('/');
   struct stat folder;
-  if (!exists && creationDisposition != OPEN_EXISTING &&
+  if (!exists && creationDisposition == CREATE_NEW &&
       stat(slash == std::string::npos ? "." : reached.substr(0, slash + 1).c_str(), &folder) == 0 &&
       (Lookup(refusedRights, folder) & FILE_ADD_FILE) != 0) {
     standin::SetLastError(5);
@@ -320,8 +319,6 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
   } else {
     descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     created = descriptor >= 0;
-    if (descriptor < 0 && errno == EEXIST && creationDisposition == OPEN_ALWAYS)
-      descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   }
   if (descriptor < 0) {
     standin::SetLastError(OpenErrorOf(errno, reached));

@@ -22,7 +22,6 @@ inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
 inline constexpr DWORD FILE_SHARE_DELETE = 0x4;
 inline constexpr DWORD CREATE_NEW = 1;
 inline constexpr DWORD OPEN_EXISTING = 3;
-inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD FILE_PERSISTENT_ACLS = 0x8;
 inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x1;
@@ -90,8 +89,8 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
 // Only the binary read mode "rb".
 std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 // Only the run log: a shared file opened to append, maybe also to read (FILE_READ_DATA, never
-// FILE_WRITE_DATA), its attributes and its owner (READ_CONTROL); OPEN_ALWAYS, CREATE_NEW or
-// OPEN_EXISTING, maybe with a security descriptor for a file it creates. Without
+// FILE_WRITE_DATA), its attributes and its owner (READ_CONTROL); CREATE_NEW or OPEN_EXISTING,
+// maybe with a security descriptor for a file it creates. Without
 // FILE_FLAG_OPEN_REPARSE_POINT a host symbolic link is followed, as Windows does, also to a
 // missing target, which a create then makes. With it, a link is opened itself, unwritable
 // (and a create there fails with ERROR_FILE_EXISTS), and a file with a reparse tag set by a

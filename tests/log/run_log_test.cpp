@@ -150,7 +150,7 @@ TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLockOfItsFileAndReleasesIt) {
   EXPECT_EQ(standin::SleepCount(), 0);
 }
 
-// Another run's handle on the file, holding the lock's byte (or letting it go).
+// Another run's handle on an existing file, holding the lock's byte (or letting it go).
 struct OtherRun {
   HANDLE file = INVALID_HANDLE_VALUE;
   OVERLAPPED byte{};
@@ -158,11 +158,13 @@ struct OtherRun {
   explicit OtherRun(const std::string& path) {
     file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     byte.Offset = 0xFFFFFFFE;
     byte.OffsetHigh = 0x7FFFFFFF;
   }
-  bool Hold() { return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte); }
+  bool Hold() {
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte);
+  }
   void LetGo() { UnlockFileEx(file, 0, 1, 0, &byte); }
 };
 
@@ -196,6 +198,7 @@ TEST_F(RunLogTest, RunsNamingOneFileInAnyWayWaitForOneAnother) {
 
 TEST_F(RunLogTest, HolderThatIsStuckKeepsTheRunWaitingTenSecondsInAllNeverMore) {
   LogFilePath = L"Quillmore.log";
+  WriteFile("Quillmore.log", "");
   OtherRun other("Quillmore.log");
   ASSERT_TRUE(other.Hold());
   // The first line waits six seconds, then gets the lock.
