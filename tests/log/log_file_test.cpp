@@ -119,7 +119,7 @@ void RunAs(Account account) {
   if (account == Account::System) standin::SetRunningAccount(standin::SystemSid, false);
 }
 
-TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
+TEST_F(LogFileTest, RunsWriteToALogTheirAccountMayUseOrToAFreshOneBesideIt) {
   struct Case {
     Account account;
     LogFile file;
