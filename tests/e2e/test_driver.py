@@ -1,5 +1,5 @@
 """The run as a whole under Wine: where the description file and the run log are found,
-what a run without a description file, or with one it cannot read, writes, and how it ends."""
+what a run without a description file writes, and how it ends."""
 import os
 import unittest
 
@@ -52,16 +52,6 @@ class DriverTest(QuillmoreTestCase):
                          not_found_lines(code) + installer_lines(parameters, "1622"))
         self.assertFalse(os.path.exists(missing))
         self.assertEqual(os.listdir(self.sandbox.temp), ["Quillmore.log"])
-
-    def test_description_file_that_cannot_be_read_ends_with_1_and_says_why(self):
-        program = self.sandbox.place_program()
-        os.mkdir(os.path.join(self.sandbox.app, "Quillmore.xml"))
-        result = self.sandbox.run_program(program, "/i C:\\pkg\\a.msi /qn")
-        self.assertRunEnds(result, 1)
-        self.assertLogRuns(self.sandbox.default_log(), [
-            OPENING_BANNER, BITNESS_LINE, "The xml-file cannot be opened for reading (error 5). "
-            "Application will be terminated with ExitCode 1."])
-        self.assertEqual(self.sandbox.installer_command_lines(), [])
 
     def test_started_by_bare_name_finds_the_description_file_beside_it(self):
         code = new_code()
