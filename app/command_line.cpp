@@ -2,6 +2,7 @@
 
 #include "../log/run_log.h"
 #include "../platform/installer.h"
+#include "../platform/text.h"
 #include "paths.h"
 
 namespace {
@@ -53,15 +54,25 @@ bool NextArgument(const std::wstring& arguments, size_t& at, std::wstring& argum
   return true;
 }
 
+bool NextArgumentWithLogRole(const std::wstring& arguments, size_t& at, std::wstring& argument,
+                             LogRole& role) {
+  const bool afterLogSwitch = role == LogSwitch;
+  if (!NextArgument(arguments, at, argument)) return false;
+  role = IsLogOption(argument) ? LogSwitch : afterLogSwitch ? LogSwitchFileName : NotForTheLog;
+  return true;
+}
+
 std::wstring LogFilePathFromOptions(const std::wstring& arguments) {
   bool logOptionSeen = false;
   size_t pathAt = 0;  // where the path after the last log option begins; 0: none follows it
   std::wstring argument;
-  for (size_t at = 0, start = 0; NextArgument(arguments, at, argument); start = at) {
-    if (IsLogOption(argument)) {
+  LogRole role = NotForTheLog;
+  for (size_t at = 0, start = 0; NextArgumentWithLogRole(arguments, at, argument, role);
+       start = at) {
+    if (role == LogSwitch) {
       logOptionSeen = true;
       pathAt = 0;
-    } else if (logOptionSeen && pathAt == 0) {
+    } else if (role == LogSwitchFileName) {
       pathAt = start;
       // An empty path leaves the run log in TEMP, as if there were no log option.
       logOptionSeen = !argument.empty();
@@ -73,4 +84,9 @@ std::wstring LogFilePathFromOptions(const std::wstring& arguments) {
   const std::wstring fullPath = FullPathOf(argument);
   if (fullPath.empty() || IsDevicePath(fullPath)) return L"";
   return DirectoryOf(fullPath) + LogFileName;
+}
+
+std::wstring RunLogFilePath(const std::wstring& arguments) {
+  const std::wstring fromOptions = LogFilePathFromOptions(arguments);
+  return fromOptions.empty() ? DefaultLogFilePath() : fromOptions;
 }

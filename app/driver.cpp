@@ -12,7 +12,6 @@
 #include "../platform/console.h"
 #include "../platform/file.h"
 #include "../platform/installer.h"
-#include "../platform/text.h"
 #include "../text/decimal.h"
 #include "command_line.h"
 #include "installer_operation.h"
@@ -69,8 +68,7 @@ int RunQuillmore(const std::wstring& commandLine) {
   const std::wstring installerParameters = BuildInstallerParameters(arguments);
   // The log gets the parameters as the ANSI functions would have seen them.
   const std::string loggedParameters = AnsiTextOf(installerParameters);
-  LogFilePath = LogFilePathFromOptions(arguments);
-  if (LogFilePath.empty()) LogFilePath = DefaultLogFilePath();
+  LogFilePath = RunLogFilePath(arguments);
   WriteLogLine(LogFilePath, "=========== Logging started - Application Quillmore ===========\n");
   Is64BitOs = DetectIs64BitOs();
   WriteLogLine(LogFilePath, Is64BitOs ? "64Bit-OS detected" : "32Bit-OS detected");

@@ -5,23 +5,26 @@
 
 namespace {
 
-enum Operation { NoOperation, Installation, OtherOperation };
-
 struct NamedOperation {
   const char* name;  // after the / or -, in lower case
-  Operation operation;
+  InstallerOperation operation;
 };
 
 // The operations known by their whole name.
 constexpr NamedOperation NamedOperations[] = {
-    {"package", Installation},  {"uninstall", OtherOperation}, {"a", OtherOperation},
-    {"p", OtherOperation},      {"update", OtherOperation},    {"y", OtherOperation},
-    {"z", OtherOperation},      {"?", OtherOperation},         {"h", OtherOperation},
-    {"help", OtherOperation},   {"ju", OtherOperation},        {"jm", OtherOperation},
+    {"package", PackageInstallation},
+    {"uninstall", Uninstall},
+    {"a", AdministrativeInstallation},
+    {"p", PatchApplication},
+    {"update", PatchApplication},
+    {"y", ModuleRegistration},
+    {"z", ModuleUnregistration},
+    {"?", HelpRequest},
+    {"h", HelpRequest},
+    {"help", HelpRequest},
+    {"ju", Advertisement},
+    {"jm", Advertisement},
 };
-
-// The properties that make an installation command remove features or patches.
-constexpr const char* RemovingProperties[] = {"remove", "msipatchremove"};
 
 wchar_t LowerAscii(wchar_t character) {
   return character >= L'A' && character <= L'Z' ? static_cast<wchar_t>(character | 0x20)
@@ -48,34 +51,51 @@ bool SwitchNameIs(const std::wstring& argument, const char* name) {
   return BeginsWith(argument, at, name) && at == argument.size();
 }
 
-// What a switch asks of msiexec. Uninstall strings write /X{ProductCode} without a blank, so
-// /i and /x are known by their first letter alone; /qn, /norestart, /forcerestart and the
-// like are options, no operation.
-Operation OperationOf(const std::wstring& argument) {
-  if (!IsSwitch(argument)) return NoOperation;
+// Whether the argument is an operation switch, and what it asks of msiexec. Uninstall strings
+// write /X{ProductCode} without a blank, so /i and /x are known by their first letter alone;
+// /qn, /norestart, /forcerestart and the like are options.
+bool IsOperationSwitch(const std::wstring& argument, InstallerOperation& operation) {
+  if (!IsSwitch(argument)) return false;
   const wchar_t first = LowerAscii(argument[1]);
-  if (first == L'i') return Installation;
-  if (first == L'x') return OtherOperation;
-  // Repair: /f with any of its modes.
   const bool repairModesOnly =
       argument.find_first_not_of(L"pecdoamusvPECDOAMUSV", 2) == std::wstring::npos;
-  if (first == L'f' && repairModesOnly) return OtherOperation;
-  for (const NamedOperation& named : NamedOperations)
-    if (SwitchNameIs(argument, named.name)) return named.operation;
-  return NoOperation;
-}
-
-// An argument that makes any command line an uninstall or a removal: /x…, /uninstall, or
-// REMOVE or MSIPATCHREMOVE set to something.
-bool RemovesSomething(const std::wstring& argument) {
-  if (IsSwitch(argument))
-    return LowerAscii(argument[1]) == L'x' || SwitchNameIs(argument, "uninstall");
-  for (const char* property : RemovingProperties) {
-    size_t at = 0;
-    if (BeginsWith(argument, at, property) && at + 1 < argument.size() && argument[at] == L'=')
-      return true;
+  if (first == L'i' || first == L'x' || (first == L'f' && repairModesOnly)) {
+    operation = first == L'i' ? PackageInstallation : first == L'x' ? Uninstall : Repair;
+    return true;
+  }
+  for (const NamedOperation& named : NamedOperations) {
+    if (!SwitchNameIs(argument, named.name)) continue;
+    operation = named.operation;
+    return true;
   }
   return false;
+}
+
+// Whether the argument sets the property, its name in any letter case; `value` is what it
+// sets it to.
+bool SetsProperty(const std::wstring& argument, const char* property, std::wstring& value) {
+  size_t at = 0;
+  if (!BeginsWith(argument, at, property) || at == argument.size() || argument[at] != L'=')
+    return false;
+  value = argument.substr(at + 1);
+  return true;
+}
+
+// What an argument does to any command line, wherever it stands: /x… and /uninstall
+// uninstall; REMOVE=ALL removes the whole product, where a list of features is part of an
+// installation; MSIPATCHREMOVE removes patches. A package installation for any other.
+InstallerOperation RemovalOf(const std::wstring& argument) {
+  if (IsSwitch(argument))
+    return LowerAscii(argument[1]) == L'x' || SwitchNameIs(argument, "uninstall")
+               ? Uninstall
+               : PackageInstallation;
+  std::wstring value;
+  size_t afterAll = 0;
+  if (SetsProperty(argument, "remove", value) && BeginsWith(value, afterAll, "all") &&
+      afterAll == value.size())
+    return ProductRemoval;
+  if (SetsProperty(argument, "msipatchremove", value) && !value.empty()) return PatchRemoval;
+  return PackageInstallation;
 }
 
 // {8-4-4-4-12 hexadecimal digits}: the target of an installation switch that reconfigures
@@ -93,24 +113,29 @@ bool IsProductCode(const std::wstring& text) {
 
 }  // namespace
 
-bool RequestsInstallation(const std::wstring& arguments) {
+OperationDecision DecideOperation(const std::wstring& arguments) {
+  OperationDecision decision{PackageInstallation, L""};
   std::wstring argument;
-  bool installationSeen = false;
+  bool operationSeen = false;
   bool targetIsNext = false;
-  for (size_t at = 0; NextArgument(arguments, at, argument);) {
-    if (RemovesSomething(argument)) return false;
-    if (targetIsNext && IsProductCode(argument)) return false;
+  LogRole role = NotForTheLog;
+  for (size_t at = 0; NextArgumentWithLogRole(arguments, at, argument, role);) {
+    if (role == LogSwitchFileName) continue;
+    const InstallerOperation removal = RemovalOf(argument);
+    if (removal != PackageInstallation) return {removal, argument};
+    if (targetIsNext && IsProductCode(argument)) decision = {ProductCodeTarget, argument};
     targetIsNext = false;
-    if (installationSeen) continue;
-    const Operation operation = OperationOf(argument);
-    if (operation == OtherOperation) return false;
-    if (operation == Installation) {
-      installationSeen = true;
-      // /package has its target in the next argument; /i in the rest of its own, or there.
-      const std::wstring rest = LowerAscii(argument[1]) == L'i' ? argument.substr(2) : L"";
-      if (IsProductCode(rest)) return false;
-      targetIsNext = rest.empty();
+    InstallerOperation operation = PackageInstallation;
+    if (operationSeen || !IsOperationSwitch(argument, operation)) continue;
+    operationSeen = true;
+    if (operation != PackageInstallation) {
+      decision = {operation, argument};
+      continue;
     }
+    // /package has its target in the next argument; /i in the rest of its own, or there.
+    const std::wstring rest = LowerAscii(argument[1]) == L'i' ? argument.substr(2) : L"";
+    if (IsProductCode(rest)) decision = {ProductCodeTarget, rest};
+    targetIsNext = rest.empty();
   }
-  return true;
+  return decision;
 }

@@ -64,8 +64,10 @@ bool ValuesDiffer(const std::vector<TaggedLine>& tagged, DescriptionRefusal refu
 }  // namespace
 
 const char* TagOf(DescriptionRefusal refusal) {
-  return refusal == UpgradeCodeValuesDiffer || refusal == NoUpgradeCodeLine ? "<UpgradeCode>"
-                                                                            : "<DisplayVersion>";
+  return refusal == UpgradeCodeAcrossSplit || refusal == UpgradeCodeValuesDiffer ||
+                 refusal == NoUpgradeCodeLine
+             ? "<UpgradeCode>"
+             : "<DisplayVersion>";
 }
 
 DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
@@ -83,6 +85,14 @@ DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
 
 DescriptionVerdict CheckDescription(const DescriptionContent& content) {
   DescriptionVerdict verdict;
+  // A tag that no piece holds whole is read from no line: the value read may not be the one
+  // meant, even where another line holds the tag whole.
+  if (content.upgradeCodeSplitLine != 0 || content.displayVersionSplitLine != 0) {
+    const bool codeSplit = content.upgradeCodeSplitLine != 0;
+    verdict = Refused(codeSplit ? UpgradeCodeAcrossSplit : DisplayVersionAcrossSplit);
+    verdict.lines = {codeSplit ? content.upgradeCodeSplitLine : content.displayVersionSplitLine};
+    return verdict;
+  }
   if (ValuesDiffer(content.upgradeCodes, UpgradeCodeValuesDiffer, verdict) ||
       ValuesDiffer(content.displayVersions, DisplayVersionValuesDiffer, verdict))
     return verdict;
@@ -100,6 +110,13 @@ std::string RefusalLine(const DescriptionVerdict& verdict) {
   switch (verdict.refusal) {
     case DescriptionUsable:
       return "";
+    case UpgradeCodeAcrossSplit:
+    case DisplayVersionAcrossSplit:
+      line.append("The xml-file holds ")
+          .append(TagOf(verdict.refusal))
+          .append(" across the split of a line longer than 255 bytes: put each element on a "
+                  "line of its own.");
+      break;
     case UpgradeCodeValuesDiffer:
     case DisplayVersionValuesDiffer:
       line.append("The xml-file holds ")

@@ -9,6 +9,8 @@
 // the reason.
 enum DescriptionRefusal {
   DescriptionUsable,
+  UpgradeCodeAcrossSplit,      // "<UpgradeCode>" across the split of a line of over 255 bytes
+  DisplayVersionAcrossSplit,   // "<DisplayVersion>" the same
   UpgradeCodeValuesDiffer,     // "<UpgradeCode>" on several lines, not all with one value
   DisplayVersionValuesDiffer,  // "<DisplayVersion>" on several lines, not all with one value
   NoUpgradeCodeLine,           // no line holds "<UpgradeCode>"
@@ -21,8 +23,9 @@ enum DescriptionRefusal {
 
 struct DescriptionVerdict {
   DescriptionRefusal refusal = DescriptionUsable;
-  // Values that differ: the file's lines that hold the tag, counted from 1, one for each piece
-  // of 255 bytes that holds it; the first line's value and the first value unlike it.
+  // A tag across a split: its line, counted from 1. Values that differ: the file's lines that
+  // hold the tag, one for each piece of 255 bytes that holds it; the first line's value and
+  // the first value unlike it.
   std::vector<unsigned long> lines;
   std::string firstValue;
   std::string otherValue;
@@ -36,8 +39,9 @@ struct DescriptionVerdict {
 DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
                                           const std::string& requestedVersion);
 
-// The whole file: the tags on several lines with different values, "<UpgradeCode>" first;
-// a tag on no line, "<UpgradeCode>" first; then the values of the first lines.
+// The whole file, "<UpgradeCode>" before "<DisplayVersion>" at each step: a tag across the
+// split of a long line; the tags on several lines with different values; a tag on no line;
+// then the values of the first lines.
 DescriptionVerdict CheckDescription(const DescriptionContent& content);
 
 // The run log's line for a refusal; empty for a usable file.

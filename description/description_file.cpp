@@ -133,6 +133,23 @@ struct TextReader {
 constexpr char UpgradeCodeTag[] = "<UpgradeCode>";
 constexpr char DisplayVersionTag[] = "<DisplayVersion>";
 
+// Whether the tag lies across the split between the end of one piece of a line and the next
+// piece: no piece holds it whole.
+bool LiesAcrossSplit(const std::string& endOfPiece, const std::string& nextPiece,
+                     const char* tag) {
+  const size_t reach = std::strlen(tag) - 1;
+  const size_t from = endOfPiece.size() > reach ? endOfPiece.size() - reach : 0;
+  return (endOfPiece.substr(from) + nextPiece.substr(0, reach)).find(tag) != std::string::npos;
+}
+
+// Notes a piece that holds the tag, and the first line that holds it across a split.
+void NoteTag(const char* tag, const std::string& endOfPiece, const std::string& piece,
+             unsigned long lineNumber, std::vector<TaggedLine>& tagged,
+             unsigned long& splitLine) {
+  if (piece.find(tag) != std::string::npos) tagged.push_back({lineNumber, ExtractTagValue(piece)});
+  if (splitLine == 0 && LiesAcrossSplit(endOfPiece, piece, tag)) splitLine = lineNumber;
+}
+
 // Whether any byte from the reader's place to the end of the file is zero.
 bool RestHoldsZeroByte(std::FILE* file) {
   for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
@@ -153,17 +170,20 @@ DescriptionContent ReadDescriptionFile(const std::wstring& path) {
   TextReader reader(file);
   const Encoding encoding = reader.encoding;
   std::string piece;
+  std::string endOfPiece;  // the last piece when the line goes on after it
   unsigned long lineNumber = 1;
   while (reader.ReadPiece(piece)) {
     const bool endsLine = piece.back() == '\n';
     // The piece is a C text: a zero byte ends it.
     const size_t length = std::strlen(piece.c_str());
-    if (length < piece.size() && encoding == Encoding::Ansi) content.holdsZeroByte = true;
+    const bool cutShort = length < piece.size();
+    if (cutShort && encoding == Encoding::Ansi) content.holdsZeroByte = true;
     piece.erase(length);
-    if (piece.find(UpgradeCodeTag) != std::string::npos)
-      content.upgradeCodes.push_back({lineNumber, ExtractTagValue(piece)});
-    if (piece.find(DisplayVersionTag) != std::string::npos)
-      content.displayVersions.push_back({lineNumber, ExtractTagValue(piece)});
+    NoteTag(UpgradeCodeTag, endOfPiece, piece, lineNumber, content.upgradeCodes,
+            content.upgradeCodeSplitLine);
+    NoteTag(DisplayVersionTag, endOfPiece, piece, lineNumber, content.displayVersions,
+            content.displayVersionSplitLine);
+    endOfPiece = endsLine || cutShort ? "" : piece;
     if (endsLine) ++lineNumber;
   }
   // The bytes after a Ctrl-Z are no text, but a zero byte among them still tells the encoding.

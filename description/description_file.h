@@ -22,6 +22,10 @@ struct DescriptionContent {
   std::vector<TaggedLine> displayVersions;
   // A file without a byte order mark holds a zero byte (UTF-16 saved without its mark, say).
   bool holdsZeroByte = false;
+  // The first line, counted from 1, that holds the tag across the split between two of its
+  // pieces, so that no piece holds it whole; 0 when there is none.
+  unsigned long upgradeCodeSplitLine = 0;
+  unsigned long displayVersionSplitLine = 0;
   // The file could not be opened for reading, for the system's error code `openError`; then
   // nothing else was read.
   bool unreadable = false;

@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include "../app/command_line.h"
 #include "../text/decimal.h"
 #include "shown_text.h"
 
@@ -59,6 +60,10 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
       parsed.force = true;
     } else if (parsed.command == ToolCommand::Check && argument == L"--detect") {
       parsed.detect = true;
+    } else if (parsed.command == ToolCommand::Check && argument == InstallerArgumentsFollow) {
+      // The rest is Quillmore.exe's, read from the command line as written.
+      parsed.dryRun = true;
+      break;
     } else if (IsOption(argument)) {
       parsed.usageError = Quoted("unknown option ", argument);
     } else {
@@ -79,6 +84,8 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
                                         : "the packed code is missing");
   else if (parsed.force && parsed.outputFile.empty())
     parsed.usageError = WideOfAscii("--force is only for -o FILE");
+  else if (parsed.detect && parsed.dryRun)
+    parsed.usageError = WideOfAscii("--detect answers for the description file alone, not with --");
   else if (!operands.empty())
     parsed.operand = operands[0];
 }
@@ -107,7 +114,8 @@ ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
   }
   parsed.commandName = command->name;
   parsed.command = command->command;
-  for (size_t at = 1; at < arguments.size(); ++at) {
+  // A help option after -- is the installer's.
+  for (size_t at = 1; at < arguments.size() && arguments[at] != InstallerArgumentsFollow; ++at) {
     if (IsHelpOption(arguments[at])) {
       // Help about this command, whatever else the line holds.
       parsed.command = ToolCommand::Help;
@@ -129,6 +137,19 @@ ToolArguments ParseToolArguments(const std::vector<std::wstring>& arguments) {
       parsed.commandName = topic->name;
   }
   return parsed;
+}
+
+bool InstallerArgumentsIn(const std::wstring& commandLine, std::wstring& arguments) {
+  // Split as Quillmore.exe splits its own line, so the rest is what it would get.
+  const std::wstring toolArguments = ArgumentsAfterProgram(commandLine);
+  std::wstring argument;
+  for (size_t at = 0, start = 0; NextArgument(toolArguments, at, argument); start = at) {
+    while (toolArguments[start] == L' ' || toolArguments[start] == L'\t') ++start;
+    if (toolArguments.compare(start, at - start, InstallerArgumentsFollow) != 0) continue;
+    arguments = ArgumentsAfterProgram(toolArguments.substr(start));
+    return true;
+  }
+  return false;
 }
 
 std::string NonAsciiProblem(const std::wstring& text) {

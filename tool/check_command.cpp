@@ -11,6 +11,7 @@
 #include "../text/decimal.h"
 #include "check_report.h"
 #include "commands.h"
+#include "dry_run.h"
 #include "exit_codes.h"
 #include "file_problem.h"
 #include "shown_text.h"
@@ -59,8 +60,15 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
   DescriptionValues values;
   if (!ReadDescriptionValues(arguments, arguments.detect ? L"cannot decide: " : L"", values, out))
     return ToolFailed;
-  const CheckFindings findings = FindInstalledProducts(
-      values.path, values.upgradeCode, values.requestedVersion, values.verdict);
+  // The file is checked and looked up as for any check, so that the exit code stays check's;
+  // the report on a command line that Quillmore.exe does not check leaves the lookup out.
+  CheckFindings findings = FindInstalledProducts(values.path, values.upgradeCode,
+                                                 values.requestedVersion, values.verdict);
+  if (arguments.dryRun) {
+    const DryRun dryRun = DryRunOf(arguments.installerArguments);
+    out.output += dryRun.text;
+    findings.versionChecked = dryRun.versionChecked;
+  }
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;

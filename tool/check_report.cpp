@@ -102,6 +102,16 @@ std::string LinesText(std::vector<unsigned long> lines) {
   return text;
 }
 
+// What mends a file whose layout hides a value from the program's reading, line by line.
+constexpr char LayoutAdvice[] =
+    " Put each element, with its value, on a line of its own, as describe writes it.";
+
+// A value that the layout left empty (an element split over lines) or filled with markup (a
+// comment or another element on its line, the whole file on one line).
+const char* AdviceForValue(const std::string& value) {
+  return value.empty() || value.find('<') != std::string::npos ? LayoutAdvice : "";
+}
+
 // Why Quillmore.exe refuses the file, as a sentence in the ANSI code page (it may hold the
 // upgrade code); empty when it does not.
 std::string RefusalProblem(const CheckFindings& findings) {
@@ -111,6 +121,12 @@ std::string RefusalProblem(const CheckFindings& findings) {
   switch (verdict.refusal) {
     case DescriptionUsable:
       return "";
+    case UpgradeCodeAcrossSplit:
+    case DisplayVersionAcrossSplit:
+      return "The description file holds " + tag + " across the split of line " +
+             DecimalText(verdict.lines.front()) +
+             ", which is longer than 255 bytes and read in pieces of 255 bytes: no piece holds "
+             "the tag whole, so " + refused + "." + LayoutAdvice;
     case UpgradeCodeValuesDiffer:
     case DisplayVersionValuesDiffer:
       return "The description file holds " + tag + " " + LinesText(verdict.lines) +
@@ -124,16 +140,19 @@ std::string RefusalProblem(const CheckFindings& findings) {
                ": it holds zero bytes (UTF-16 saved without its byte order mark, say), so " +
                refused + ". Save it as ANSI, UTF-8 or UTF-16 with a byte order mark.";
       return "The description file holds no line with " + tag + " (the element is missing, or "
-             "its tag is written otherwise: tags are matched exactly), so " + refused + ".";
+             "its tag is written otherwise: tags are matched exactly), so " + refused + "." +
+             LayoutAdvice;
     case UpgradeCodeIsGuid:
       return "The upgrade code " + findings.upgradeCode + " is a GUID, not its packed form, so " +
              refused + "; write " + verdict.packedForm + " instead.";
     case UpgradeCodeNotPacked:
       return "The upgrade code is not a packed code of 32 hexadecimal digits (" +
-             PackedCodeProblem(findings.upgradeCode) + "), so " + refused + ".";
+             PackedCodeProblem(findings.upgradeCode) + "), so " + refused + "." +
+             AdviceForValue(findings.upgradeCode);
     case VersionNotDotted:
       return "The requested version is not one to four dotted numbers (" +
-             VersionProblem(findings.requestedVersion) + "), so " + refused + ".";
+             VersionProblem(findings.requestedVersion) + "), so " + refused + "." +
+             AdviceForValue(findings.requestedVersion);
     case VersionFieldTooLarge:
       return "The requested version has a number too large to compare (" +
              VersionProblem(findings.requestedVersion) + "), so " + refused + ".";
@@ -300,6 +319,11 @@ std::wstring CheckReportText(const CheckFindings& findings) {
   const std::string packedForm = PackedFormProblem(findings);
   if (!packedForm.empty()) text += ShownAnsiText("Problem: " + packedForm + "\r\n");
   text += LineEnd;
+  if (!findings.versionChecked)
+    return text + WideOfAscii(
+                      "Installed products: not looked up; Quillmore.exe checks neither the file "
+                      "nor the versions for this command line.\r\n\r\n"
+                      "Decision: start msiexec without a version check.\r\n");
   if (findings.verdict.refusal != DescriptionUsable)
     return text + WideOfAscii(
                       "Installed products: not looked up; Quillmore.exe refuses the file first."

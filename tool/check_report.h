@@ -20,6 +20,8 @@ struct CheckFindings {
   std::string upgradeCode;
   std::string requestedVersion;
   DescriptionVerdict verdict;  // a refused file is looked up nowhere, as by the program
+  // False for a command line that Quillmore.exe starts without a version check (check --).
+  bool versionChecked = true;
   DetectionResult result = NoneOrOlder;
   // Why Quillmore.exe refuses the file, one sentence; none when it does not.
   std::vector<std::wstring> problems;

@@ -5,6 +5,7 @@
 #include "../app/system_dlls.h"
 #include "../log/ansi_text.h"
 #include "../platform/console.h"
+#include "../platform/process.h"
 #include "../platform/streams.h"
 #include "commands.h"
 #include "exit_codes.h"
@@ -64,8 +65,11 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   const std::vector<std::wstring> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ToolArguments parsed = ParseToolArguments(arguments);
+  if (parsed.dryRun && !InstallerArgumentsIn(GetCommandLineW(), parsed.installerArguments))
+    parsed.usageError = WideOfAscii("-- is not found in the command line as written");
   ToolOutput out;
-  const int exitCode = RunCommand(ParseToolArguments(arguments), out);
+  const int exitCode = RunCommand(parsed, out);
   const bool outputWritten = WriteAll(stdout, STD_OUTPUT_HANDLE, out.output);
   WriteAll(stderr, STD_ERROR_HANDLE,
            outputWritten

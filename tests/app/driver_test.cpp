@@ -341,6 +341,7 @@ TEST_F(DriverTest, OnlyInstallationsAreGatedByTheVersionCheck) {
       {"/i C:\\pkg\\a.msi \"REMOVE=ALL\"", true},
       {"/package C:\\pkg\\a.msi /x", true},
       {"/i C:\\pkg\\a.msi REMOVE=", false},
+      {"/i C:\\pkg\\a.msi ADDLOCAL=ALL REMOVE=Docs /qn", false},
       {"/fx C:\\pkg\\a.msi /qn", false},
       {"INSTALLDIR=\"C:\\Program Files\\App\\\" /norestart /passive", false},
       {"\"/x\" C:\\pkg\\a.msi", true},

@@ -27,96 +27,121 @@ std::string Line(const char* format, const char* first = ProductCode,
 TEST(InstallerOperation, OnlyPackageInstallationsAreChecked) {
   struct Case {
     std::string arguments;
-    bool installation;
+    InstallerOperation operation;
+    std::string decidedBy;  // the argument that decided
   };
+  const std::string product = ProductCode;
   const Case cases[] = {
-      // Removals of a patch or of features, as Windows documents them.
-      {Line("/package %s /uninstall %s"), false},
-      {Line("/uninstall %s /package %s", PatchCode, ProductCode), false},
-      {Line("/i %s MSIPATCHREMOVE=%s"), false},
-      {Line("/i %s REMOVE=ALL"), false},
-      {Line("/i x.msi MSIPATCHREMOVE=%s", PatchCode), false},
-      {"/i x.msi REMOVE=ALL", false},
-      {"/i x.msi \"REMOVE=ALL\"", false},
-      {"/i x.msi \"remove=Feature\"", false},
-      {"/i x.msi Remove=A", false},
-      {"-I x.msi msipatchremove=p.msp", false},
-      {"/qn REMOVE=ALL", false},
-      {"/i x.msi /qn /X", false},
-      {"/i x.msi -Uninstall p.msp", false},
-      // A product code as the target: the installed product is reconfigured.
-      {Line("/I%s"), false},
-      {Line("/i %s"), false},
-      {Line("/package %s /qn"), false},
-      {Line("-PACKAGE %s"), false},
-      {Line("/qn /i %s ADDLOCAL=ALL"), false},
-      // Installations of a package.
-      {"/i x.msi", true},
-      {"/package x.msi", true},
-      {"/qn /i x.msi", true},
-      {"/i x.msi REMOVE=", true},
-      {"/i x.msi \"REMOVE=\"", true},
-      {"/i x.msi REMOVEX=ALL MYREMOVE=ALL", true},
-      {"INSTALLDIR=C:\\App /qn /norestart", true},
-      {"", true},
-      {"/i", true},
-      {"/ix.msi", true},
+      // Removals of a patch or of the product, as Windows documents them.
+      {Line("/package %s /uninstall %s"), Uninstall, "/uninstall"},
+      {Line("/uninstall %s /package %s", PatchCode, ProductCode), Uninstall, "/uninstall"},
+      {Line("/i %s MSIPATCHREMOVE=%s"), PatchRemoval, Line("MSIPATCHREMOVE=%s", PatchCode)},
+      {Line("/i %s REMOVE=ALL"), ProductRemoval, "REMOVE=ALL"},
+      {Line("/i x.msi MSIPATCHREMOVE=%s", PatchCode), PatchRemoval,
+       Line("MSIPATCHREMOVE=%s", PatchCode)},
+      {"/i x.msi REMOVE=ALL", ProductRemoval, "REMOVE=ALL"},
+      {"/i x.msi \"REMOVE=all\"", ProductRemoval, "REMOVE=all"},
+      {"/i x.msi remove=\"All\"", ProductRemoval, "remove=All"},
+      {"-I x.msi msipatchremove=p.msp", PatchRemoval, "msipatchremove=p.msp"},
+      {"/qn REMOVE=ALL", ProductRemoval, "REMOVE=ALL"},
+      {"/i x.msi REMOVE=Docs REMOVE=ALL", ProductRemoval, "REMOVE=ALL"},
+      {"/i x.msi /qn /X", Uninstall, "/X"},
+      {"/i x.msi -Uninstall p.msp", Uninstall, "-Uninstall"},
+      // A product code as the target: the installed product is reconfigured, features
+      // removed from it or not.
+      {Line("/I%s"), ProductCodeTarget, product},
+      {Line("/i %s"), ProductCodeTarget, product},
+      {Line("/package %s /qn"), ProductCodeTarget, product},
+      {Line("-PACKAGE %s"), ProductCodeTarget, product},
+      {Line("/qn /i %s ADDLOCAL=ALL"), ProductCodeTarget, product},
+      {Line("/i %s REMOVE=Docs"), ProductCodeTarget, product},
+      // Installations of a package; a list of features to leave out is part of one.
+      {"/i x.msi", PackageInstallation, ""},
+      {"/package x.msi", PackageInstallation, ""},
+      {"/qn /i x.msi", PackageInstallation, ""},
+      {"/i x.msi ADDLOCAL=ALL REMOVE=Docs /qn", PackageInstallation, ""},
+      {"/i x.msi REMOVE=Docs,Help", PackageInstallation, ""},
+      {"/i x.msi remove=docs", PackageInstallation, ""},
+      {"/i x.msi \"REMOVE=Docs\"", PackageInstallation, ""},
+      {"/i x.msi REMOVE=ALL,Docs REMOVE=ALLDOCS", PackageInstallation, ""},
+      {"/i x.msi REMOVE=", PackageInstallation, ""},
+      {"/i x.msi \"REMOVE=\"", PackageInstallation, ""},
+      {"/i x.msi MSIPATCHREMOVE=", PackageInstallation, ""},
+      {"/i x.msi REMOVEX=ALL MYREMOVE=ALL", PackageInstallation, ""},
+      {"INSTALLDIR=C:\\App /qn /norestart", PackageInstallation, ""},
+      {"", PackageInstallation, ""},
+      {"/i", PackageInstallation, ""},
+      {"/ix.msi", PackageInstallation, ""},
       // Not a product code: no braces, a digit short, a later argument.
-      {"/i 1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300", true},
-      {"/i {1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E30}", true},
-      {Line("/i x.msi %s"), true},
+      {"/i 1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300", PackageInstallation, ""},
+      {"/i {1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E30}", PackageInstallation, ""},
+      {Line("/i x.msi %s"), PackageInstallation, ""},
+      // The argument after a log switch is its file name, whatever it looks like.
+      {"/l*v -xsetup.log /i x.msi", PackageInstallation, ""},
+      {"/log /x.log /i x.msi", PackageInstallation, ""},
+      {"/i x.msi /L*V REMOVE=ALL", PackageInstallation, ""},
+      {"/i x.msi -l \"/uninstall\"", PackageInstallation, ""},
+      {Line("/i /l*v x.log %s"), PackageInstallation, ""},
+      {"/l*v /x", PackageInstallation, ""},
+      // A log switch after a log switch is one itself: the file name comes after it.
+      {"/l*v /L /x {CODE}", PackageInstallation, ""},
+      {"/l*v C:\\x.log /x {CODE}", Uninstall, "/x"},
+      {"/log", PackageInstallation, ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(RequestsInstallation(Wide(c.arguments)), c.installation) << c.arguments;
+  for (const Case& c : cases) {
+    const OperationDecision decision = DecideOperation(Wide(c.arguments));
+    EXPECT_EQ(decision.operation, c.operation) << c.arguments;
+    EXPECT_EQ(decision.argument, Wide(c.decidedBy)) << c.arguments;
+    EXPECT_EQ(RequestsInstallation(Wide(c.arguments)), c.operation == PackageInstallation);
+  }
 }
 
 TEST(InstallerOperation, FirstOperationSwitchDecides) {
   struct Case {
     const char* arguments;
-    bool installation;
+    InstallerOperation operation;
   };
   const Case cases[] = {
-      {"", true},
-      {"INSTALLDIR=C:\\App /qn /norestart", true},
-      {"/i a.msi", true},
-      {"-i a.msi", true},
-      {"/integratedsomething", true},
-      {"/PACKAGE a.msi", true},
-      {"/forcerestart /i a.msi", true},
-      {"/passive /promptrestart /quiet /qb! /i a.msi", true},
-      {"/i a.msi /x", false},
-      {"/x {CODE}", false},
-      {"/X{CODE}", false},
-      {"/qn \"/x\" {CODE}", false},
-      {"\"/i a.msi\" /x", false},
-      {"-x a.msi", false},
-      {"/qn /x a.msi /i b.msi", false},
-      {"/uninstall a.msi", false},
-      {"/UNINSTALL a.msi", false},
-      {"/f a.msi", false},
-      {"/fa a.msi", false},
-      {"/FvomUS a.msi", false},
-      {"/pecdoamusv a.msi", true},  // /p takes no letters after it
-      {"/fpecdoamusv a.msi", false},
-      {"/fx a.msi", true},
-      {"/a a.msi", false},
-      {"/p x.msp", false},
-      {"/update x.msp", false},
-      {"/updates x.msp", true},
-      {"/y a.dll", false},
-      {"/Z a.dll", false},
-      {"/?", false},
-      {"-h", false},
-      {"/Help", false},
-      {"/ju a.msi", false},
-      {"/JM a.msi", false},
-      {"/j a.msi", true},
-      {"/jx a.msi", true},
-      {"/ - x i", true},
-      {"/l*v C:\\x.log /x {CODE}", false},
+      {"", PackageInstallation},
+      {"INSTALLDIR=C:\\App /qn /norestart", PackageInstallation},
+      {"/i a.msi", PackageInstallation},
+      {"-i a.msi", PackageInstallation},
+      {"/integratedsomething", PackageInstallation},
+      {"/PACKAGE a.msi", PackageInstallation},
+      {"/forcerestart /i a.msi", PackageInstallation},
+      {"/passive /promptrestart /quiet /qb! /i a.msi", PackageInstallation},
+      {"/i a.msi /x", Uninstall},
+      {"/x {CODE}", Uninstall},
+      {"/X{CODE}", Uninstall},
+      {"/qn \"/x\" {CODE}", Uninstall},
+      {"\"/i a.msi\" /x", Uninstall},
+      {"-x a.msi", Uninstall},
+      {"/qn /x a.msi /i b.msi", Uninstall},
+      {"/uninstall a.msi", Uninstall},
+      {"/UNINSTALL a.msi", Uninstall},
+      {"/f a.msi", Repair},
+      {"/fa a.msi", Repair},
+      {"/FvomUS a.msi", Repair},
+      {"/pecdoamusv a.msi", PackageInstallation},  // /p takes no letters after it
+      {"/fpecdoamusv a.msi", Repair},
+      {"/fx a.msi", PackageInstallation},
+      {"/a a.msi", AdministrativeInstallation},
+      {"/p x.msp", PatchApplication},
+      {"/update x.msp", PatchApplication},
+      {"/updates x.msp", PackageInstallation},
+      {"/y a.dll", ModuleRegistration},
+      {"/Z a.dll", ModuleUnregistration},
+      {"/?", HelpRequest},
+      {"-h", HelpRequest},
+      {"/Help", HelpRequest},
+      {"/ju a.msi", Advertisement},
+      {"/JM a.msi", Advertisement},
+      {"/j a.msi", PackageInstallation},
+      {"/jx a.msi", PackageInstallation},
+      {"/ - x i", PackageInstallation},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RequestsInstallation(Wide(c.arguments)), c.installation) << c.arguments;
+    EXPECT_EQ(DecideOperation(Wide(c.arguments)).operation, c.operation) << c.arguments;
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ constexpr char VersionsDiffer[] =
     "The xml-file holds <DisplayVersion> on more than one line, with different values.";
 constexpr char NoCode[] = "The xml-file holds no line with <UpgradeCode>.";
 constexpr char NoVersion[] = "The xml-file holds no line with <DisplayVersion>.";
+constexpr char CodeAcrossSplit[] =
+    "The xml-file holds <UpgradeCode> across the split of a line longer than 255 bytes: put each "
+    "element on a line of its own.";
+constexpr char VersionAcrossSplit[] =
+    "The xml-file holds <DisplayVersion> across the split of a line longer than 255 bytes: put "
+    "each element on a line of its own.";
 
 std::string File(const std::string& code, const std::string& version) {
   return "<?xml version=\"1.0\"?>\r\n<Package>\r\n  <UpgradeCode>" + code +
@@ -97,7 +103,7 @@ TEST_F(DescriptionCheckTest, ShapesThatCannotBeRightAreRefusedFirstFailingCheckF
       // Each piece of 255 bytes that holds the tag gives a value: here the comment's.
       {File(Packed, "2.1.0") + std::string(300, ' ') + "<DisplayVersion>2.0</DisplayVersion>\n",
        VersionsDiffer},
-      // No line holds a tag: misspelled, missing, in another letter case, split at 255 bytes.
+      // No line holds a tag: misspelled, missing, in another letter case.
       {"<UpgradCode>" + std::string(Packed) + "</UpgradCode>\n<DisplayVersion>2</DisplayVersion>",
        NoCode},
       {"<DisplayVersion>2.1.0</DisplayVersion>\n", NoCode},
@@ -105,11 +111,16 @@ TEST_F(DescriptionCheckTest, ShapesThatCannotBeRightAreRefusedFirstFailingCheckF
       {File(Packed, "2.1.0") + "<upgradecode>1</upgradecode>\n", ""},
       {"<upgradecode>" + std::string(Packed) + "</upgradecode>\n<DisplayVersion>2</DisplayVersion>",
        NoCode},
-      {std::string(250, ' ') + "<DisplayVersion>2.1.0</DisplayVersion>\n<UpgradeCode>" + Packed +
-           "</UpgradeCode>\n",
-       NoVersion},
-      // The order of the checks: values that differ, "<UpgradeCode>" first; a tag on no line,
-      // "<UpgradeCode>" first; the code; the version, malformed before too large.
+
+      // The order of the checks: a tag across a split, values that differ, a tag on no line,
+      // each "<UpgradeCode>" first; the code; the version, malformed before too large.
+      {"<DisplayVersion>1</DisplayVersion>\n<DisplayVersion>2</DisplayVersion>\n" +
+           std::string(250, ' ') + "<UpgradeCode>x</UpgradeCode>" + std::string(240, ' ') +
+           "<DisplayVersion>3</DisplayVersion>\n",
+       CodeAcrossSplit},
+      {"<DisplayVersion>1</DisplayVersion>\n<DisplayVersion>2</DisplayVersion>\n" +
+           std::string(500, ' ') + "<DisplayVersion>3</DisplayVersion>\n",
+       VersionAcrossSplit},
       {"<UpgradeCode>1</UpgradeCode>\n<UpgradeCode>2</UpgradeCode>\n"
        "<DisplayVersion>1</DisplayVersion>\n<DisplayVersion>2</DisplayVersion>\n",
        CodesDiffer},
@@ -158,16 +169,53 @@ TEST_F(DescriptionCheckTest, ValuesThatDifferNameTheLinesAndBothValues) {
   EXPECT_EQ(verdict.otherValue, "x");
 }
 
-TEST_F(DescriptionCheckTest, LongLineHoldingTheTagInOnePieceOnly) {
-  // The element ends in the second piece of 255 bytes; the first holds the tag, the code and
-  // the "<" of its closing tag: one line, read as usual.
-  const std::string line =
-      std::string(200, ' ') + "<UpgradeCode>" + Packed + "</UpgradeCode>\n";
-  EXPECT_EQ(VerdictOn(line + "<DisplayVersion>1</DisplayVersion>\n").refusal, DescriptionUsable);
-  // The tag across the boundary of 255 bytes is in no piece: no line holds it.
-  EXPECT_EQ(RefusalLine(VerdictOn(std::string(250, ' ') + "<UpgradeCode>" + Packed +
-                                  "</UpgradeCode>\n<DisplayVersion>1</DisplayVersion>\n")),
-            std::string(NoCode) + End);
+TEST_F(DescriptionCheckTest, TagAcrossTheSplitOfALongLineIsRefusedFirst) {
+  struct Case {
+    const char* name;
+    std::string file;
+    DescriptionRefusal refusal;
+    unsigned long line;     // the line named for a tag across a split
+    std::string version;    // as the run logs it: the first piece that holds the tag whole
+  };
+  const std::string code = "<UpgradeCode>" + std::string(Packed) + "</UpgradeCode>\n";
+  const std::string element = "<DisplayVersion>2.1.0</DisplayVersion>\n";
+  const std::string comment = "<!-- previous release: <DisplayVersion>2.0.0</DisplayVersion> -->\n";
+  const std::string description = "<Description>" + std::string(220, 'd') + "</Description>";
+  const Case cases[] = {
+      // The comment's old version on an earlier line is the only one read whole.
+      {"across byte 255, after a comment", "<Package>\n" + code + comment + description +
+           element, DisplayVersionAcrossSplit, 4, "2.0.0"},
+      {"across byte 255 alone", code + description + element, DisplayVersionAcrossSplit, 2, ""},
+      {"across byte 255, the element again after it", code + description + element + element,
+       DisplayVersionAcrossSplit, 2, "2.1.0"},
+      {"across byte 510", code + std::string(500, ' ') + element, DisplayVersionAcrossSplit, 2,
+       ""},
+      {"only the bracket in the next piece", code + std::string(240, ' ') + element,
+       DisplayVersionAcrossSplit, 2, ""},
+      {"only the bracket in the first piece", code + std::string(254, ' ') + element,
+       DisplayVersionAcrossSplit, 2, ""},
+      {"the upgrade code first", std::string(250, ' ') + code + std::string(250, ' ') + element,
+       UpgradeCodeAcrossSplit, 1, ""},
+      // Wholly inside a piece: read as any line.
+      {"tag at the start of the second piece", code + std::string(255, ' ') + element,
+       DescriptionUsable, 0, "2.1.0"},
+      {"tag ending the first piece", code + std::string(239, ' ') + "<DisplayVersion>2.1.0\n",
+       VersionNotDotted, 0, ""},
+      {"element ending in the second piece", code + std::string(200, ' ') + element,
+       DescriptionUsable, 0, "2.1.0"},
+      // A zero byte ends a piece's text: nothing of it reaches the next piece.
+      {"zero byte before the split", code + std::string(1, '\0') + std::string(239, ' ') +
+           element + element, DescriptionUsable, 0, "2.1.0"},
+  };
+  for (const Case& c : cases) {
+    const DescriptionVerdict verdict = VerdictOn(c.file);
+    EXPECT_EQ(verdict.refusal, c.refusal) << c.name;
+    if (c.line != 0) {
+      EXPECT_EQ(verdict.lines, std::vector<unsigned long>{c.line}) << c.name;
+    }
+    EXPECT_EQ(FirstValue(ReadDescriptionFile(L"C:\\pkg\\Quillmore.xml").displayVersions),
+              c.version) << c.name;
+  }
 }
 
 TEST_F(DescriptionCheckTest, ZeroBytesAreNamedWhenNoLineHoldsTheTag) {

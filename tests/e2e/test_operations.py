@@ -36,7 +36,8 @@ class OperationTest(QuillmoreTestCase):
                  "-X C:\\pkg\\a.msi", "/?",
                  # Removals of a patch or of features, and a product code as the target.
                  "/package %s /uninstall %s" % (PRODUCT, PATCH), "/i %s REMOVE=ALL" % PRODUCT,
-                 "/i C:\\pkg\\a.msi MSIPATCHREMOVE=%s" % PATCH, "/I%s /qn" % PRODUCT]
+                 "/i C:\\pkg\\a.msi MSIPATCHREMOVE=%s" % PATCH, "/I%s /qn" % PRODUCT,
+                 '/i C:\\pkg\\a.msi remove="All"', "/i %s REMOVE=Docs" % PRODUCT]
         for rest, result, messages in self.run_each(code, rests):
             self.assertRunEnds(result, 1605)
             parameters = "msiexec.exe " + rest
@@ -50,11 +51,30 @@ class OperationTest(QuillmoreTestCase):
         self.registry.add_products(code, [(new_code(), "3.0.0")])
         rests = ["/qn /i C:\\pkg\\a.msi", "/forcerestart /i C:\\pkg\\a.msi",
                  'INSTALLDIR="C:\\Program Files\\App\\" /norestart',
-                 "/package C:\\pkg\\a.msi REMOVE="]
+                 "/package C:\\pkg\\a.msi REMOVE=",
+                 # Everything but the documentation: an installation of the older package.
+                 "/i C:\\pkg\\a.msi ADDLOCAL=ALL REMOVE=Docs /qn",
+                 '/i C:\\pkg\\a.msi REMOVE="Docs,Help"']
         for rest, result, messages in self.run_each(code, rests):
             self.assertRunEnds(result, 0)
             self.assertEqual(messages[-2:], [NEWER_LINE, CLOSING_BANNER])
             self.assertNotIn(NO_INSTALLATION_LINE, messages)
+        self.assertEqual(self.sandbox.installer_command_lines(), [])
+
+    def test_a_log_switch_file_name_is_no_operation(self):
+        # msiexec writes its log to -xsetup.log or -Uninstall in the current folder, where the
+        # run log goes too: the lines install, and are skipped.
+        code = new_code()
+        self.registry.add_products(code, [(new_code(), "3.0.0")])
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        for rest in ["/l*v -xsetup.log /i C:\\pkg\\a.msi", "/LOG -Uninstall /i C:\\pkg\\a.msi"]:
+            with self.subTest(rest=rest):
+                folder = os.path.join(self.sandbox.root, "work-%d" % len(rest))
+                os.makedirs(folder)
+                result = self.sandbox.run_program(program, rest, cwd=windows_path(folder))
+                self.assertRunEnds(result, 0)
+                messages = read_log(os.path.join(folder, "Quillmore.log"))
+                self.assertEqual(messages[-2:], [NEWER_LINE, CLOSING_BANNER])
         self.assertEqual(self.sandbox.installer_command_lines(), [])
 
     def test_cancelled_uninstall_keeps_1602_with_the_requested_version_installed(self):

@@ -41,6 +41,8 @@ NOT_DOTTED = "DisplayVersion from xml-file is not a version of one to four dotte
 TOO_LARGE = "DisplayVersion from xml-file has a number above 2147483647."
 DIFFERENT = "The xml-file holds %s on more than one line, with different values."
 NO_LINE = "The xml-file holds no line with %s."
+ACROSS_SPLIT = ("The xml-file holds %s across the split of a line longer than 255 bytes: put each "
+                "element on a line of its own.")
 ZERO_BYTES = ("The xml-file holds no line with %s: it holds zero bytes; save it as ANSI, UTF-8 "
               "or UTF-16 with a byte order mark.")
 
@@ -76,8 +78,16 @@ def refused_description_files(packed, guid):
     different = ("The description file holds <DisplayVersion> on lines %s with different values, "
                  "%s and %s; Quillmore.exe cannot tell which is meant, " + refused + ". Keep the "
                  "tag on one line, and out of comments.")
+    layout = " Put each element, with its value, on a line of its own, as describe writes it."
     no_line = ("The description file holds no line with %s (the element is missing, or its tag is "
-               "written otherwise: tags are matched exactly), " + refused + ".")
+               "written otherwise: tags are matched exactly), " + refused + "." + layout)
+    across_split = ("The description file holds %s across the split of line %d, which is longer "
+                    "than 255 bytes and read in pieces of 255 bytes: no piece holds the tag whole, "
+                    + refused + "." + layout)
+    # A long description in front of the element on its line: the tag straddles byte 255, and
+    # the only <DisplayVersion> read whole is the comment's old one.
+    straddled = element_file(packed, "2.1.0", before=comment).replace(
+        b"  <DisplayVersion>", b"  <Description>" + b"d" * 220 + b"</Description><DisplayVersion>")
     bare = guid.strip("{}").lower()
     misspelled = element_file(packed, "2.1.0").replace(b"UpgradeCode>", b"UpgradCode>")
     # UTF-16 saved without its byte order mark: every other byte zero.
@@ -91,7 +101,11 @@ def refused_description_files(packed, guid):
          "saved without its byte order mark, say), " + refused + ". Save it as ANSI, UTF-8 or "
          "UTF-16 with a byte order mark."),
         ("one line", one_line.encode("cp1252"), tag_value(one_line), tag_value(one_line),
-         NOT_PACKED, not_packed % "it has '<' at character 1, which is no hexadecimal digit"),
+         NOT_PACKED, not_packed % "it has '<' at character 1, which is no hexadecimal digit" +
+         layout),
+        ("old version in a comment, the element across the split of a long line", straddled,
+         packed, "2.0.0", ACROSS_SPLIT % "<DisplayVersion>",
+         across_split % ("<DisplayVersion>", 5)),
         ("braced GUID", element_file(guid, "2.1.0"), guid, "2.1.0", GUID_GIVEN % packed,
          guid_problem % (guid, packed)),
         ("bare GUID", element_file(bare, "2.1.0"), bare, "2.1.0", GUID_GIVEN % packed,

@@ -14,9 +14,10 @@ import termios
 import tty
 import unittest
 
-from harness import (CLOSING_BANNER, STUB_MSIEXEC, SYSTEM_MSIEXEC, UPGRADE_CODES_KEY, WINE,
-                     Registry, Sandbox, ansi_form, check_environment, new_code, not_found_lines,
-                     opening_lines, read_log, runs_of, wine, wine_environment, windows_path)
+from harness import (CLOSING_BANNER, DRIVE_C, STUB_MSIEXEC, SYSTEM_MSIEXEC, UPGRADE_CODES_KEY,
+                     WINE, QuillmoreTestCase, Registry, Sandbox, ansi_form, check_environment,
+                     new_code, not_found_lines, opening_lines, read_log, runs_of, wine,
+                     wine_environment, windows_path)
 from test_real_msi import (PACKAGES, PROCESS_ID_LINE, PRODUCTS_PATH, build_packages, packed_guid,
                            refused_description_files, reg_query, upgrade_code)
 
@@ -594,6 +595,74 @@ class ToolWithRegistryTest(ToolTestCase):
                     "QuillmoreTool check: cannot decide: %s: %s\r\n" % (path, problem)).encode())
                 self.assertToolRun(["detection-script"], 3, b"", (
                     "QuillmoreTool detection-script: %s: %s\r\n" % (path, problem)).encode())
+
+
+class DryRunTest(QuillmoreTestCase):
+    """check -- ARGUMENTS against Quillmore.exe's own run of the same line, with the stub
+    installer and nothing installed, so every line starts it."""
+
+    NO_CHECK_LINE = "No installation requested: msiexec is started without a version check."
+
+    def test_check_says_what_the_program_does_with_each_line(self):
+        product = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300}"
+        patch = "{8A6B5C4D-3E2F-4A0B-9C1D-2E3F4A5B6C7D}"
+        logs = windows_path(os.path.join(self.sandbox.root, "logs"))
+        os.makedirs(os.path.join(self.sandbox.root, "logs"))
+        cases = [  # the line, and the installation line check prints
+            ("/i C:\\pkg\\a.msi ADDLOCAL=ALL REMOVE=Docs /qn", "checked"),
+            ('/package C:\\pkg\\a.msi REMOVE="Docs,Help"', "checked"),
+            ("/i C:\\pkg\\a.msi REMOVE=ALL", "not checked: REMOVE=ALL removes the product"),
+            ('/i C:\\pkg\\a.msi remove="all"', "not checked: remove=all removes the product"),
+            ("/i C:\\pkg\\a.msi MSIPATCHREMOVE=%s" % patch,
+             "not checked: MSIPATCHREMOVE=%s removes a patch" % patch),
+            ("/x %s /qn" % product, "not checked: /x uninstalls"),
+            ("/package %s /uninstall %s" % (product, patch), "not checked: /uninstall uninstalls"),
+            ("/I%s REMOVE=Docs" % product,
+             "not checked: the target %s is a product code" % product),
+            ("/fomus C:\\pkg\\a.msi", "not checked: /fomus repairs"),
+            ("/a C:\\pkg\\a.msi TARGETDIR=C:\\admin",
+             "not checked: /a makes an administrative installation"),
+            # A log switch's file name, relative or in a folder of its own; quotes, double
+            # blanks and tabs as written.
+            ("/l*v -xsetup.log /i C:\\pkg\\a.msi", "checked"),
+            ('/i  "C:\\My Packages\\a.msi"\tTARGETDIR="C:\\Program Files\\App"  /L*V '
+             '"%s\\setup.log"' % logs, "checked"),
+            ('/L*V "%s\\uninstall.log" /x %s' % (logs, product), "not checked: /x uninstalls"),
+            ("", "checked"),
+        ]
+        program = self.sandbox.program_with_description(new_code(), "2.1.0")
+        tool = os.path.join(self.sandbox.app, "QuillmoreTool.exe")
+        shutil.copyfile(TOOL, tool)
+        for number, (line, installation) in enumerate(cases):
+            with self.subTest(line=line):
+                # A TEMP and a current folder of its own for each line.
+                temp, work = (os.path.join(self.sandbox.root, "%s-%d" % (name, number))
+                              for name in ("temp", "work"))
+                os.makedirs(temp)
+                os.makedirs(work)
+                where = dict(temp=windows_path(temp), cwd=windows_path(work))
+                shown = self.sandbox.run(windows_path(tool), '"%s" check -- %s' % (
+                    windows_path(tool), line), **where).output
+                head = shown.split("\r\n")[:4]
+                self.assertEqual(head[:3], [
+                    "Command line:      " + line, "msiexec receives:  msiexec.exe " + line
+                    if line else "msiexec receives:  msiexec.exe",
+                    "Installation:      " + installation], shown)
+                self.assertTrue(head[3].startswith("Run log:           C:\\"), shown)
+                decision = ("Decision: install." if installation == "checked" else
+                            "Decision: start msiexec without a version check.")
+                self.assertIn("\r\n\r\n%s\r\nexit=0x00000000" % decision, shown)
+
+                # The program with the same line: the stub's command line is what check
+                # said msiexec receives, and the run log is where check said.
+                result = self.sandbox.run_program(program, line, **where)
+                self.assertRunEnds(result, 0)
+                self.assertEqual(self.sandbox.installer_wide_command_lines()[-1],
+                                 head[1][len("msiexec receives:  "):])
+                log = os.path.join(DRIVE_C, *head[3][len("Run log:           C:\\"):].split("\\"))
+                messages = read_log(log)
+                self.assertIn("Parameter(s): " + head[1][len("msiexec receives:  "):], messages)
+                self.assertEqual(self.NO_CHECK_LINE not in messages, installation == "checked")
 
 
 if __name__ == "__main__":

@@ -103,7 +103,8 @@ void CheckLogFilePath(const std::wstring& rest, const std::vector<std::wstring>&
 }
 
 void CheckOperation(const std::wstring& rest) {
-  const bool installation = RequestsInstallation(rest);
+  const OperationDecision decision = DecideOperation(rest);
+  const bool installation = decision.operation == PackageInstallation;
   // An uninstall put first, or an installation aimed at a product code, is never checked,
   // whatever follows.
   FUZZ_REQUIRE(!RequestsInstallation(L"/X{CODE} " + rest));
@@ -111,11 +112,22 @@ void CheckOperation(const std::wstring& rest) {
   // An installation stays one behind another package's installation: only a removal could
   // undo it, and it holds none.
   if (installation) FUZZ_REQUIRE(RequestsInstallation(L"-i\tx.msi " + rest));
+  // A log switch's file name is never read as anything else, here an uninstall switch.
+  const OperationDecision behindLog = DecideOperation(L"/l*v /x " + rest);
+  FUZZ_REQUIRE(behindLog.operation == decision.operation &&
+               behindLog.argument == decision.argument);
   if (std::count(rest.begin(), rest.end(), L'"') % 2 == 0) {
     // An operation switch put after the first one changes nothing (unless an unclosed quote
-    // takes it in); a removal put anywhere makes any line unchecked.
+    // takes it in), nor does a log switch with anything as its file name.
     FUZZ_REQUIRE(RequestsInstallation(rest + L" /i") == installation);
-    FUZZ_REQUIRE(!RequestsInstallation(rest + L" REMOVE=ALL"));
+    FUZZ_REQUIRE(RequestsInstallation(rest + L" -L*V REMOVE=ALL") == installation);
+    FUZZ_REQUIRE(RequestsInstallation(rest + L" /log /uninstall") == installation);
+    // REMOVE=ALL put anywhere makes any line unchecked (/qn takes the place of the file name
+    // of a log switch that ends the line); a list of features changes nothing.
+    FUZZ_REQUIRE(!RequestsInstallation(rest + L" /qn REMOVE=ALL"));
+    FUZZ_REQUIRE(!RequestsInstallation(rest + L" /qn \"remove=All\""));
+    FUZZ_REQUIRE(RequestsInstallation(rest + L" /qn REMOVE=Docs,Help") == installation);
+    FUZZ_REQUIRE(RequestsInstallation(rest + L" /qn REMOVE=ALLDOCS") == installation);
   }
 }
 

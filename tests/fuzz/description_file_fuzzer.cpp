@@ -67,6 +67,24 @@ std::vector<std::string> PiecesWith(const std::string& text, const std::string& 
   return pieces;
 }
 
+// The first line, from 1, where the tag stands across a multiple of 255 bytes from the line's
+// start, with no zero byte between the start of its piece and the tag; 0 when none does.
+unsigned long LineWithTagAcrossSplit(const std::string& text, const std::string& tag) {
+  unsigned long lineNumber = 1;
+  for (size_t lineStart = 0; lineStart < text.size(); ++lineNumber) {
+    size_t lineEnd = text.find('\n', lineStart);
+    lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    const std::string line = text.substr(lineStart, lineEnd - lineStart);
+    for (size_t at = line.find(tag); at != std::string::npos; at = line.find(tag, at + 1)) {
+      const size_t pieceStart = at / 255 * 255;
+      const bool across = (at + tag.size() - 1) / 255 != at / 255;
+      if (across && line.find('\0', pieceStart) >= at) return lineNumber;
+    }
+    lineStart = lineEnd;
+  }
+  return 0;
+}
+
 constexpr char WhiteSpace[] = " \t\r\n\v\f";
 
 std::string Trimmed(const std::string& text) {
@@ -132,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* tag : {"<UpgradeCode>", "<DisplayVersion>"}) {
     const std::vector<TaggedLine>& read =
         tag[1] == 'U' ? content.upgradeCodes : content.displayVersions;
+    const unsigned long splitLine =
+        tag[1] == 'U' ? content.upgradeCodeSplitLine : content.displayVersionSplitLine;
+    FUZZ_REQUIRE(splitLine == LineWithTagAcrossSplit(text, tag));
     const std::vector<std::string> pieces = PiecesWith(text, tag);
     FUZZ_REQUIRE(read.size() == pieces.size());
     for (size_t at = 0; at < pieces.size(); ++at) {

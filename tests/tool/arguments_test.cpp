@@ -81,6 +81,40 @@ TEST(ToolArgumentsTest, CommandLines) {
   }
 }
 
+TEST(ToolArgumentsTest, CheckWithQuillmoreCommandLineAfterDashes) {
+  ToolArguments parsed = ParseToolArguments({L"check", L"a.xml", L"--", L"/?", L"--detect", L"-o"});
+  EXPECT_EQ(parsed.command, ToolCommand::Check);
+  EXPECT_TRUE(parsed.dryRun);
+  EXPECT_FALSE(parsed.detect);
+  EXPECT_EQ(parsed.operand, L"a.xml");
+  EXPECT_EQ(parsed.usageError, L"");
+  EXPECT_EQ(ParseToolArguments({L"check", L"--detect", L"--", L"/i", L"x.msi"}).usageError,
+            L"--detect answers for the description file alone, not with --");
+  EXPECT_EQ(ParseToolArguments({L"describe", L"p.msi", L"--", L"x"}).usageError,
+            L"unknown option '--'");
+
+  // The text after the first -- of the line as written, as Quillmore.exe would get it.
+  struct Case {
+    const char* line;
+    bool found;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {"QuillmoreTool.exe check -- /i x.msi", true, "/i x.msi"},
+      {"\"C:\\Tools -- x\\QuillmoreTool.exe\" check \"C:\\a -- b.xml\" --\t /i  \"x y.msi\"\t/qn ",
+       true, "/i  \"x y.msi\"\t/qn "},
+      {"QuillmoreTool.exe check -- -- /x", true, "-- /x"},
+      {"QuillmoreTool.exe check --", true, ""},
+      {"QuillmoreTool.exe check \"--\" /i x.msi", false, ""},
+      {"QuillmoreTool.exe check --x /i x.msi", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::wstring arguments;
+    EXPECT_EQ(InstallerArgumentsIn(Wide(c.line), arguments), c.found) << c.line;
+    EXPECT_EQ(arguments, Wide(c.arguments)) << c.line;
+  }
+}
+
 TEST(ToolArgumentsTest, OperandsInAnyLanguageKeptWhole) {
   const ToolArguments parsed = ParseToolArguments({L"describe", Wide("D:\\Pakete\\Größe-日本.msi")});
   EXPECT_EQ(parsed.usageError, L"");

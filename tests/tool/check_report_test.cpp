@@ -166,9 +166,23 @@ TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
       {" A2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0",
        "The upgrade code is not a packed code of 32 hexadecimal digits (it has ' ' at character "
        "1, which is no hexadecimal digit), so Quillmore.exe refuses the file (exit code 2)."},
+      // Values that the layout of the file cut wrong: the problem says how to mend it.
       {"", "2.1.0",
        "The upgrade code is not a packed code of 32 hexadecimal digits (it is empty), so "
-       "Quillmore.exe refuses the file (exit code 2)."},
+       "Quillmore.exe refuses the file (exit code 2). Put each element, with its value, on a "
+       "line of its own, as describe writes it."},
+      {"<Package><UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>", "2.1.0",
+       "The upgrade code is not a packed code of 32 hexadecimal digits (it has '<' at character "
+       "1, which is no hexadecimal digit), so Quillmore.exe refuses the file (exit code 2). Put "
+       "each element, with its value, on a line of its own, as describe writes it."},
+      {Upgrade, "",
+       "The requested version is not one to four dotted numbers (it is empty), so Quillmore.exe "
+       "refuses the file (exit code 2). Put each element, with its value, on a line of its own, "
+       "as describe writes it."},
+      {Upgrade, "2.1.0</DisplayVersion> <!-- 2.0.0 -->",
+       "The requested version is not one to four dotted numbers (it has '<' at character 6, "
+       "where only digits and dots belong (like 2.1.0)), so Quillmore.exe refuses the file (exit "
+       "code 2). Put each element, with its value, on a line of its own, as describe writes it."},
       {Upgrade, "v2.1.0",
        "The requested version is not one to four dotted numbers (it has 'v' at character 1, "
        "where only digits and dots belong (like 2.1.0)), so Quillmore.exe refuses the file (exit "
@@ -214,6 +228,9 @@ TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
   pieces.lines = {2, 2};
   DescriptionVerdict none;
   none.refusal = NoUpgradeCodeLine;
+  DescriptionVerdict split;
+  split.refusal = DisplayVersionAcrossSplit;
+  split.lines = {3};
   DescriptionVerdict zeroBytes;
   zeroBytes.refusal = NoDisplayVersionLine;
   zeroBytes.zeroBytes = true;
@@ -230,7 +247,13 @@ TEST_F(CheckReportTest, RefusedFilesNameTheirReasonAndAreLookedUpNowhere) {
       {none,
        "The description file holds no line with <UpgradeCode> (the element is missing, or its "
        "tag is written otherwise: tags are matched exactly), so Quillmore.exe refuses the file "
-       "(exit code 2)."},
+       "(exit code 2). Put each element, with its value, on a line of its own, as describe "
+       "writes it."},
+      {split,
+       "The description file holds <DisplayVersion> across the split of line 3, which is longer "
+       "than 255 bytes and read in pieces of 255 bytes: no piece holds the tag whole, so "
+       "Quillmore.exe refuses the file (exit code 2). Put each element, with its value, on a "
+       "line of its own, as describe writes it."},
       {zeroBytes,
        "The description file holds no line with <DisplayVersion>: it holds zero bytes (UTF-16 "
        "saved without its byte order mark, say), so Quillmore.exe refuses the file (exit code "

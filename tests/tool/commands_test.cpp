@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../support/test_support.h"
+#include "app/command_line.h"
 #include "platform/standin/control.h"
 #include "tool/commands.h"
 #include "tool/exit_codes.h"
@@ -41,6 +43,23 @@ ToolRun RunTool(const std::vector<std::string>& utf8Arguments) {
     exitCode = RunUnpack(parsed, out);
   else
     exitCode = RunCheck(parsed, out);
+  return {exitCode, {testing_support::Utf8(out.output), testing_support::Utf8(out.errors)}};
+}
+
+// check started with the command line as written (after the program part): its arguments as
+// the C runtime splits this one (no backslash before a quote here), the text after -- read
+// from the line itself.
+ToolRun RunCheckLine(const std::string& utf8Line) {
+  const std::wstring line = L"QuillmoreTool.exe " + Wide(utf8Line);
+  const std::wstring toolArguments = ArgumentsAfterProgram(line);
+  std::vector<std::wstring> arguments;
+  std::wstring argument;
+  for (size_t at = 0; NextArgument(toolArguments, at, argument);) arguments.push_back(argument);
+  ToolArguments parsed = ParseToolArguments(arguments);
+  EXPECT_TRUE(parsed.dryRun && parsed.usageError.empty()) << utf8Line;
+  EXPECT_TRUE(InstallerArgumentsIn(line, parsed.installerArguments)) << utf8Line;
+  ToolOutput out;
+  const int exitCode = RunCheck(parsed, out);
   return {exitCode, {testing_support::Utf8(out.output), testing_support::Utf8(out.errors)}};
 }
 
@@ -98,9 +117,11 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
             std::string::npos);
   run = RunTool({"check", "--help"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.output.rfind("Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
-                                 "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
-                                 0),
+  EXPECT_EQ(run.out.output.rfind(
+                "Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
+                "       QuillmoreTool.exe check [DESCRIPTION-FILE] -- ARGUMENTS\r\n"
+                "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
+                0),
             0u);
   // A detection rule counts anything on standard error as "not installed": --detect writes
   // nothing there when it decides, and the help says so.
@@ -189,6 +210,94 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
     EXPECT_EQ(run.out.output, "");
     EXPECT_EQ(run.out.errors, c.errors);
   }
+}
+
+TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
+  standin::SetCurrentDirectoryPath("C:\\Tools\\work");  // where a relative log path goes
+  WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);
+  AddInstalledProduct(Upgrade, Product, "3.0.0");
+  struct Case {
+    std::string line;  // the tool's, after its program part
+    std::string lines;  // the four lines, without the run log's
+    std::string runLog;
+  };
+  const std::string code = "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E300}";
+  const Case cases[] = {
+      {"check -- /i x.msi ADDLOCAL=ALL REMOVE=Docs /qn",
+       "Command line:      /i x.msi ADDLOCAL=ALL REMOVE=Docs /qn\r\n"
+       "msiexec receives:  msiexec.exe /i x.msi ADDLOCAL=ALL REMOVE=Docs /qn\r\n"
+       "Installation:      checked\r\n",
+       "temp\\Quillmore.log"},
+      // Quotes, blanks and tabs as written; the blanks after -- are no part of the line.
+      {"check  --  \t/i  \"C:\\My Packages\\x.msi\"\tTARGETDIR=\"C:\\Program Files\\App\"  /l*v "
+       "D:\\Logs\\setup.log",
+       "Command line:      /i  \"C:\\My Packages\\x.msi\"\tTARGETDIR=\"C:\\Program Files\\App\"  "
+       "/l*v D:\\Logs\\setup.log\r\n"
+       "msiexec receives:  msiexec.exe /i  \"C:\\My Packages\\x.msi\"\tTARGETDIR=\"C:\\Program "
+       "Files\\App\"  /l*v D:\\Logs\\setup.log\r\n"
+       "Installation:      checked\r\n",
+       "D:\\Logs\\Quillmore.log"},
+      {"check C:\\pkg\\Quillmore.xml -- /x " + code + " /qn",
+       "Command line:      /x " + code + " /qn\r\n"
+       "msiexec receives:  msiexec.exe /x " + code + " /qn\r\n"
+       "Installation:      not checked: /x uninstalls\r\n",
+       "temp\\Quillmore.log"},
+      {"check -- /i x.msi \"REMOVE=all\"",
+       "Command line:      /i x.msi \"REMOVE=all\"\r\n"
+       "msiexec receives:  msiexec.exe /i x.msi \"REMOVE=all\"\r\n"
+       "Installation:      not checked: REMOVE=all removes the product\r\n",
+       "temp\\Quillmore.log"},
+      {"check -- /I" + code + " REMOVE=Docs",
+       "Command line:      /I" + code + " REMOVE=Docs\r\n"
+       "msiexec receives:  msiexec.exe /I" + code + " REMOVE=Docs\r\n"
+       "Installation:      not checked: the target " + code + " is a product code\r\n",
+       "temp\\Quillmore.log"},
+      {"check -- /fomus x.msi /l*v -xsetup.log",
+       "Command line:      /fomus x.msi /l*v -xsetup.log\r\n"
+       "msiexec receives:  msiexec.exe /fomus x.msi /l*v -xsetup.log\r\n"
+       "Installation:      not checked: /fomus repairs\r\n",
+       "C:\\Tools\\work\\Quillmore.log"},
+      {"check --",
+       "Command line:      \r\nmsiexec receives:  msiexec.exe\r\nInstallation:      checked\r\n",
+       "temp\\Quillmore.log"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunCheckLine(c.line);
+    EXPECT_EQ(run.exitCode, 0) << c.line;
+    EXPECT_EQ(run.out.errors, "");
+    const std::string head = c.lines + "Run log:           " + c.runLog + "\r\n\r\n";
+    EXPECT_EQ(run.out.output.substr(0, head.size()), head) << c.line;
+    // Then check's report, whose decision is Quillmore.exe's for this line.
+    const bool checked = c.lines.find("not checked") == std::string::npos;
+    const char* decision =
+        checked ? "\r\n\r\nDecision: skip, a newer version is installed.\r\n"
+                : "\r\n\r\nInstalled products: not looked up; Quillmore.exe checks neither the "
+                  "file nor the versions for this command line.\r\n\r\n"
+                  "Decision: start msiexec without a version check.\r\n";
+    EXPECT_EQ(run.out.output.substr(run.out.output.size() - std::strlen(decision)), decision)
+        << run.out.output;
+  }
+}
+
+TEST_F(ToolCommandsTest, CheckWithACommandLineKeepsItsExitCodesAndItsProblems) {
+  // A file the program refuses: an uninstall is started all the same, and check says both.
+  WriteDescription("C:\\pkg\\Quillmore.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
+  ToolRun run = RunCheckLine("check -- /x x.msi");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find("Installation:      not checked: /x uninstalls\r\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A"), std::string::npos);
+  EXPECT_NE(run.out.output.find("\r\nDecision: start msiexec without a version check.\r\n"),
+            std::string::npos);
+  run = RunCheckLine("check -- /i x.msi");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find("\r\nDecision: refuse the description file, with exit code 2"),
+            std::string::npos);
+  // A missing file ends the program with 2 before it reads its command line's operation.
+  run = RunCheckLine("check missing.xml -- /x x.msi");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out.output, "");
+  EXPECT_EQ(run.out.errors, "QuillmoreTool check: missing.xml: no such file.\r\n");
 }
 
 }  // namespace
