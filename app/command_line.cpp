@@ -88,7 +88,5 @@ std::wstring LogFilePathFromOptions(const std::wstring& arguments) {
 
 std::wstring RunLogFilePath(const std::wstring& arguments) {
   const std::wstring fromOptions = LogFilePathFromOptions(arguments);
-  if (!fromOptions.empty()) return fromOptions;
-  const wchar_t* temp = _wgetenv(L"TEMP");
-  return std::wstring(temp == nullptr ? L"" : temp) + LogFileName;
+  return fromOptions.empty() ? DefaultLogFilePath() : fromOptions;
 }

@@ -82,6 +82,14 @@ int RunQuillmore(const std::wstring& commandLine) {
     return 2;
   }
   const DescriptionContent description = ReadDescriptionFile(descriptionFilePath);
+  // Held by a scanner or a download without read sharing, a folder, no right to read it: the
+  // log says why the run ends.
+  if (description.unreadable) {
+    WriteLogLine(LogFilePath, "The xml-file cannot be opened for reading (error " +
+                                  DecimalText(description.openError) +
+                                  "). Application will be terminated with ExitCode 1.");
+    return 1;
+  }
   const std::string upgradeCode = FirstValue(description.upgradeCodes);
   const std::string requestedVersion = FirstValue(description.displayVersions);
   const std::string upgradeCodeKey = UpgradeCodesKeyPrefix + upgradeCode;

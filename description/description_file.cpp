@@ -1,11 +1,11 @@
 #include "description_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "../platform/file.h"
+#include "../platform/process.h"
 #include "../platform/text.h"
 
 namespace {
@@ -160,11 +160,15 @@ bool RestHoldsZeroByte(std::FILE* file) {
 }  // namespace
 
 DescriptionContent ReadDescriptionFile(const std::wstring& path) {
+  DescriptionContent content;
   std::FILE* file = _wfopen(path.c_str(), L"rb");
-  if (file == nullptr) std::exit(1);
+  if (file == nullptr) {
+    content.unreadable = true;
+    content.openError = GetLastError();
+    return content;
+  }
   TextReader reader(file);
   const Encoding encoding = reader.encoding;
-  DescriptionContent content;
   std::string piece;
   std::string endOfPiece;  // the last piece when the line goes on after it
   unsigned long lineNumber = 1;

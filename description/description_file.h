@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "../platform/types.h"
+
 // A piece of the description file that holds a tag: the file's line it belongs to, counted
 // from 1, and the value read from it (ExtractTagValue).
 struct TaggedLine {
@@ -24,9 +26,12 @@ struct DescriptionContent {
   // pieces, so that no piece holds it whole; 0 when there is none.
   unsigned long upgradeCodeSplitLine = 0;
   unsigned long displayVersionSplitLine = 0;
+  // The file could not be opened for reading, for the system's error code `openError`; then
+  // nothing else was read.
+  bool unreadable = false;
+  DWORD openError = 0;
 };
 
-// Ends the process with exit code 1 when the file cannot be opened.
 DescriptionContent ReadDescriptionFile(const std::wstring& path);
 
 // The value of the first piece that holds the tag, or the empty text when none does.

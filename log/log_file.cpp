@@ -14,6 +14,10 @@ namespace {
 constexpr wchar_t SystemSid[] = L"S-1-5-18";
 constexpr wchar_t AdministratorsSid[] = L"S-1-5-32-544";
 constexpr DWORD SharedWithAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Every write lands at the file's end, as the handle may append but not write (no
+// FILE_WRITE_DATA); Windows locks a byte range only through a handle that may read or write
+// the data.
+constexpr DWORD AppendAndLock = FILE_APPEND_DATA | FILE_READ_DATA;
 
 // A SID as text; empty when it cannot be converted.
 std::wstring TextOf(PSID sid) {
@@ -84,12 +88,6 @@ bool IsRemote(const std::wstring& path) {
   return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
-// The identity the lock is named by, from what the handle's one query gave.
-LogFileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& information) {
-  return {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
-          information.nFileIndexLow};
-}
-
 // Which file a handle is open on: FileIdInfo from Windows 8 on, before that the volume's
 // serial number and the file's index.
 bool IdOf(HANDLE file, FILE_ID_INFO& id) {
@@ -117,26 +115,24 @@ bool IsRemoteVolume(LogVolume& volume, const std::wstring& path) {
 }
 
 // Whether a guarded run may write to the file open at `file`; if not, why, in `refusal`. All
-// it needs comes from the handle: one query for the kind, links and identity, the reparse tag
-// only of a reparse point, the owner, and the volume's questions only when the owner is
-// another account's. A file whose reparse point is no name surrogate (deduplicated, a cloud
-// placeholder) is reopened without FILE_FLAG_OPEN_REPARSE_POINT, so that its file system
-// filter serves the writes.
+// it needs comes from the handle: the kind and reparse tag, the link count, the owner, and the
+// volume's questions only when the owner is another account's. A file whose reparse point is
+// no name surrogate (deduplicated, a cloud placeholder) is reopened without
+// FILE_FLAG_OPEN_REPARSE_POINT, so that its file system filter serves the writes, and only
+// there is it asked which file it is.
 bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAccount& account,
-              LogVolume& volume, LogFileIdentity& identity, std::string& refusal) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file, &information)) return CannotBeOpened(refusal, GetLastError());
-  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return Refuse(refusal, "it is a folder");
-  const bool reparsePoint = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (reparsePoint) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
-      return CannotBeOpened(refusal, GetLastError());
-    if (IsReparseTagNameSurrogate(tag.ReparseTag)) return Refuse(refusal, "it is a link");
-  }
-  if (information.nNumberOfLinks != 1)
-    return Refuse(refusal, "it has ", DecimalText(information.nNumberOfLinks), " links");
+              LogVolume& volume, std::string& refusal) {
+  FILE_ATTRIBUTE_TAG_INFO kind{};
+  if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &kind, sizeof kind))
+    return CannotBeOpened(refusal, GetLastError());
+  if ((kind.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Refuse(refusal, "it is a folder");
+  const bool reparsePoint = (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparsePoint && IsReparseTagNameSurrogate(kind.ReparseTag)) return Refuse(refusal, "it is a link");
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+    return CannotBeOpened(refusal, GetLastError());
+  if (standard.NumberOfLinks != 1)
+    return Refuse(refusal, "it has ", DecimalText(standard.NumberOfLinks), " links");
   if (reparsePoint) {
     FILE_ID_INFO checked{};
     FILE_ID_INFO reopened{};
@@ -159,7 +155,6 @@ bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAcc
   if (!OwnerTrusted(file, account, foreignOwner) && !IsRemoteVolume(volume, path) &&
       KeepsAccessLists(file))
     return Refuse(refusal, foreignOwner.c_str());
-  identity = IdentityFrom(information);
   return true;
 }
 
@@ -172,19 +167,8 @@ std::wstring NewLogSecurity(const LogAccount& account) {
   return text;
 }
 
-// As before any of the guarded rules: read-attributes for the lock's file identity, and where
-// a folder grants writing alone, no identity and so no lock.
-HANDLE OpenForStandardRun(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                  SharedWithAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
-  if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return file;
-  return CreateFileW(path.c_str(), FILE_APPEND_DATA, SharedWithAll, nullptr, OPEN_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Why a guarded run could not open the file at `path`, into `refusal`: a folder, or a link
-// to one, is not opened as a file at all.
+// Why the run could not open the file at `path`, into `refusal`: a folder, or a link to one,
+// is not opened as a file at all.
 void RefuseUnopened(const std::wstring& path, DWORD error, std::string& refusal) {
   const DWORD found = GetFileAttributesW(path.c_str());
   if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
@@ -195,42 +179,35 @@ void RefuseUnopened(const std::wstring& path, DWORD error, std::string& refusal)
     CannotBeOpened(refusal, error);
 }
 
-// A guarded run's log: the file found, checked, or one this run makes.
-OpenedLog OpenGuarded(const std::wstring& path, const LogAccount& account, LogVolume& volume,
-                      std::string& refusal) {
-  constexpr DWORD CheckedAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL;
-  // Twice at most: a log that another run makes between our two opens is checked as found.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    DWORD access = CheckedAccess;
-    HANDLE file = OpenItself(path, access);
-    DWORD error = GetLastError();
-    // A share may let an account append without reading the file's security.
-    if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED &&
-        IsRemoteVolume(volume, path)) {
-      access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
-      file = OpenItself(path, access);
-      error = GetLastError();
-    }
-    if (file != INVALID_HANDLE_VALUE) {
-      OpenedLog log{file, {}};
-      if (MayWrite(log.file, path, access, account, volume, log.identity, refusal)) return log;
-      CloseHandle(log.file);
-      return OpenedLog{};
-    }
-    if (error != ERROR_FILE_NOT_FOUND) {
-      RefuseUnopened(path, error, refusal);
-      return OpenedLog{};
-    }
-    // Made by this run, it needs no check.
-    const OpenedLog created = CreateOwnLogFile(path, account, volume);
-    if (created.file != INVALID_HANDLE_VALUE) return created;
-    if (created.error != ERROR_FILE_EXISTS) {
-      RefuseUnopened(path, created.error, refusal);
-      return OpenedLog{};
-    }
+// A standard run's log found at `path`, reached through a link as ever. Where a folder grants
+// appending alone (a drop folder), the file is opened so and written without the lock.
+HANDLE OpenFollowing(const std::wstring& path, DWORD& error) {
+  HANDLE file = CreateFileW(path.c_str(), AppendAndLock, SharedWithAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    file = CreateFileW(path.c_str(), FILE_APPEND_DATA, SharedWithAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  error = GetLastError();
+  return file;
+}
+
+// A guarded run's log found at `path`, opened itself and checked; refused ones are closed.
+HANDLE OpenChecked(const std::wstring& path, const LogAccount& account, LogVolume& volume,
+                   DWORD& error, std::string& refusal) {
+  DWORD access = AppendAndLock | FILE_READ_ATTRIBUTES | READ_CONTROL;
+  HANDLE file = OpenItself(path, access);
+  error = GetLastError();
+  // A share may let an account append without reading the file or its security: no lock there.
+  if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED &&
+      IsRemoteVolume(volume, path)) {
+    access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+    file = OpenItself(path, access);
+    error = GetLastError();
   }
-  RefuseUnopened(path, ERROR_FILE_EXISTS, refusal);
-  return OpenedLog{};
+  if (file == INVALID_HANDLE_VALUE || MayWrite(file, path, access, account, volume, refusal))
+    return file;
+  CloseHandle(file);
+  return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -251,33 +228,43 @@ bool FindLogAccount(LogAccount& account) {
 
 OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogVolume& volume,
                       std::string& refusal) {
-  if (account.guarded) return OpenGuarded(path, account, volume, refusal);
-  const HANDLE file = OpenForStandardRun(path);
-  if (file == INVALID_HANDLE_VALUE) return OpenedLog{};
-  return {file, IdentityOf(file)};
+  // Twice at most: a log that another run makes between our two opens is opened as found.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD error = 0;
+    const HANDLE found = account.guarded ? OpenChecked(path, account, volume, error, refusal)
+                                         : OpenFollowing(path, error);
+    if (found != INVALID_HANDLE_VALUE) return {found};
+    if (!refusal.empty()) return {};
+    if (error != ERROR_FILE_NOT_FOUND) {
+      RefuseUnopened(path, error, refusal);
+      return {};
+    }
+    const OpenedLog created = CreateOwnLogFile(path, account, volume);
+    if (created.file != INVALID_HANDLE_VALUE) return created;
+    if (created.error != ERROR_FILE_EXISTS) {
+      RefuseUnopened(path, created.error, refusal);
+      return {};
+    }
+  }
+  // Still taken after a second look: a link to nothing, which no create may follow.
+  RefuseUnopened(path, ERROR_FILE_EXISTS, refusal);
+  return {};
 }
 
 OpenedLog CreateOwnLogFile(const std::wstring& path, const LogAccount& account,
                            LogVolume& volume) {
-  // On a share the server's SYSTEM and Administrators are not this machine's: the file gets
-  // no descriptor of its own there.
-  const bool remote = IsRemoteVolume(volume, path);
+  // A standard run's file is made as ever, with what the folder hands down. On a share the
+  // server's SYSTEM and Administrators are not this machine's: no descriptor of its own there.
+  const bool ownSecurity = account.guarded && !IsRemoteVolume(volume, path);
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
-  if (!remote && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                     NewLogSecurity(account).c_str(), SDDL_REVISION_1,
-                     &attributes.lpSecurityDescriptor, nullptr))
-    return {INVALID_HANDLE_VALUE, {}, GetLastError()};
-  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                  SharedWithAll, remote ? nullptr : &attributes, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (ownSecurity && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                         NewLogSecurity(account).c_str(), SDDL_REVISION_1,
+                         &attributes.lpSecurityDescriptor, nullptr))
+    return {INVALID_HANDLE_VALUE, GetLastError()};
+  const HANDLE file = CreateFileW(path.c_str(), AppendAndLock, SharedWithAll,
+                                  ownSecurity ? &attributes : nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   const DWORD error = GetLastError();
   if (attributes.lpSecurityDescriptor != nullptr) LocalFree(attributes.lpSecurityDescriptor);
-  if (file == INVALID_HANDLE_VALUE) return {INVALID_HANDLE_VALUE, {}, error};
-  return {file, IdentityOf(file)};
-}
-
-LogFileIdentity IdentityOf(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file, &information)) return LogFileIdentity{};
-  return IdentityFrom(information);
+  return {file, file == INVALID_HANDLE_VALUE ? error : 0};
 }

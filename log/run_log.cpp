@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../platform/clock.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
 #include "../platform/random.h"
-#include "../platform/sync.h"
+#include "../platform/text.h"
 #include "../text/decimal.h"
 #include "ansi_text.h"
 
@@ -15,36 +16,35 @@ std::wstring LogFilePath;
 
 namespace {
 
-// Lines take milliseconds to append; a run that waits this long for another has met a
-// holder that is stuck, and writes to that log without the lock from then on.
-constexpr DWORD LogLockTimeout = 10000;
+// Lines take milliseconds to append; a run that has waited this long for others, its lines
+// together, has met a holder that is stuck, and writes without the lock from then on.
+constexpr ULONGLONG LogLockTimeout = 10000;
+constexpr DWORD LogLockRetryPause = 1;
 
 // A fresh file's further names, each with digits from the system's random source: folders
 // or files planted at names that runs will pick must not stop a run.
 constexpr int FreshNamesTried = 100;
 
 // What a run keeps of its log from line to line: the file, open from the run's first line to
-// its end, and its lock. Creating the mutex anew for every line would cost about as much
-// again as taking it.
+// its end, and how its lock has fared.
 struct RunLog {
   std::wstring path;  // the log path that the run's lines are given for
-  OpenedLog opened;
-  HANDLE lock = nullptr;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  ULONGLONG lockWaited = 0;  // milliseconds, all lines together
   bool lockGivenUp = false;
 
   RunLog() = default;
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
   // One object for the whole process, so that also the exits from within a line (an
-  // unopenable log, an unopenable description file) close the file and the lock.
+  // unopenable log) close the file, and with it the lock.
   ~RunLog() { Close(); }
 
   void Close() {
-    if (opened.file != INVALID_HANDLE_VALUE) CloseHandle(opened.file);
-    if (lock != nullptr) CloseHandle(lock);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     path.clear();
-    opened = OpenedLog{};
-    lock = nullptr;
+    file = INVALID_HANDLE_VALUE;
+    lockWaited = 0;
     lockGivenUp = false;
   }
 };
@@ -63,28 +63,45 @@ std::string& AppendNumber(std::string& text, std::uint32_t value, int leastDigit
   return text += FormatDecimal(value, digits < leastDigits ? leastDigits : digits);
 }
 
+// The byte locked for a line: one far beyond any end of the file, which no write reaches.
+OVERLAPPED LockedByte() {
+  OVERLAPPED byte{};
+  byte.Offset = 0xFFFFFFFE;
+  byte.OffsetHigh = 0x7FFFFFFF;
+  return byte;
+}
+
 // Taken before a line is appended: on Windows one write to a file opened for appending lands
 // at its end whole, but Wine reads the size and then writes there, so two runs could write
-// over each other's line. The lock belongs to the file, found when the run opened it, so
-// every spelling of its path takes the same one. A null lock is none; the line is appended
-// all the same.
-HANDLE TakeLogLock(RunLog& log) {
-  if (log.lockGivenUp || !log.opened.identity.known) return nullptr;
-  if (log.lock == nullptr)
-    log.lock = CreateMutexW(nullptr, FALSE, LogLockNameOf(log.opened.identity).c_str());
-  if (log.lock == nullptr) return nullptr;
-  const DWORD waited = WaitForSingleObject(log.lock, LogLockTimeout);
-  // Abandoned: its holder ended while appending a line (the lock is released after each).
-  // That line went in with one write, so it is whole or missing, unless the write was cut
-  // short (a full disk, a share gone): then ours goes on at its end, not on a line of its own.
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return log.lock;
-  if (waited == WAIT_TIMEOUT) {
-    log.lockGivenUp = true;
-  } else {
-    CloseHandle(log.lock);  // a handle that cannot be waited for is replaced at the next line
-    log.lock = nullptr;
+// over each other's line. The lock is a byte of the file itself, so every spelling of its path
+// takes the same one and only an account that may open the file can hold it. False: the line
+// goes in without it, as where the file cannot be locked at all (a share granting appending
+// alone, a file system without byte-range locks).
+bool TakeLogLock(RunLog& log) {
+  if (log.lockGivenUp) return false;
+  OVERLAPPED byte = LockedByte();
+  constexpr DWORD Exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  bool taken = LockFileEx(log.file, Exclusive, 0, 1, 0, &byte) != FALSE;
+  if (taken) return true;
+  // Held by another run: tried again after a pause, never waiting on the system, so that no
+  // holder can keep a run waiting longer than the timeout.
+  const ULONGLONG since = GetTickCount64();
+  ULONGLONG waited = 0;
+  while (!taken && GetLastError() == ERROR_LOCK_VIOLATION &&
+         log.lockWaited + waited < LogLockTimeout) {
+    Sleep(LogLockRetryPause);
+    taken = LockFileEx(log.file, Exclusive, 0, 1, 0, &byte) != FALSE;
+    waited = GetTickCount64() - since;
   }
-  return nullptr;
+  log.lockWaited += waited;
+  log.lockGivenUp = !taken;
+  return taken;
+}
+
+void ReleaseLogLock(RunLog& log) {
+  OVERLAPPED byte = LockedByte();
+  // A byte this run cannot let go of would keep its own next line waiting too.
+  if (!UnlockFileEx(log.file, 0, 1, 0, &byte)) log.lockGivenUp = true;
 }
 
 // A file of the run's own beside a log it may not use: "Quillmore.20150305-090704.1234.log",
@@ -134,50 +151,64 @@ OpenedLog CreateFreshFile(const std::wstring& path, const SYSTEMTIME& now,
   return created;
 }
 
-// Opens the run's log at its first line; `text` gets what the file is to begin with. A
-// planted file or link must not stop a guarded run: its lines go to a new file, whose first
-// line tells why, and the file found is left as evidence.
+// The log at `path`, or a fresh file beside it where that may not be used; no file when
+// neither can be had. `notice` gets the line that tells why the log at `path` is not used.
+OpenedLog OpenAtOrBeside(const std::wstring& path, const SYSTEMTIME& now,
+                         const LogAccount& account, std::string& notice) {
+  LogVolume volume;
+  std::string refusal;
+  const OpenedLog opened = OpenLogFile(path, account, volume, refusal);
+  if (opened.file != INVALID_HANDLE_VALUE) return opened;
+  notice.append(TimeStampOf(now))
+      .append("The run log ")
+      .append(AnsiTextOf(path))
+      .append(" is not used: ")
+      .append(refusal)
+      .append(".\r\n");
+  return CreateFreshFile(path, now, account, volume);
+}
+
+// Opens the run's log at its first line; `text` gets what the file is to begin with. Whatever
+// is found at the log's name, and whoever runs the program, its lines go to a file of their
+// own: a fresh file beside a log that cannot be used, and where no file can be made in that
+// folder (missing, or closed to the account), the default log, by the same rules. Each log
+// passed over is left as it is, and the file used first tells why.
 bool OpenRunLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now, std::string& text) {
   if (path.empty()) return false;
   LogAccount account;
   if (!FindLogAccount(account)) return false;
-  LogVolume volume;
-  std::string refusal;
-  OpenedLog opened = OpenLogFile(path, account, volume, refusal);
-  // Nowhere else to go: a standard run's log unusable.
-  if (opened.file == INVALID_HANDLE_VALUE && refusal.empty()) return false;
-  if (opened.file == INVALID_HANDLE_VALUE) {
-    opened = CreateFreshFile(path, now, account, volume);
-    if (opened.file == INVALID_HANDLE_VALUE) return false;
-    text.append(TimeStampOf(now))
-        .append("The run log ")
-        .append(AnsiTextOf(path))
-        .append(" is not used: ")
-        .append(refusal)
-        .append(".\r\n");
+  std::string notices;
+  OpenedLog opened = OpenAtOrBeside(path, now, account, notices);
+  const std::wstring defaultPath = DefaultLogFilePath();
+  if (opened.file == INVALID_HANDLE_VALUE && path != defaultPath) {
+    std::string defaultNotice;
+    opened = OpenAtOrBeside(defaultPath, now, account, defaultNotice);
+    notices.insert(0, defaultNotice);
   }
+  if (opened.file == INVALID_HANDLE_VALUE) return false;
+  text = notices;
   log.path = path;
-  log.opened = opened;
+  log.file = opened.file;
   return true;
 }
 
 // Every line through the handle opened at the run's first line: whatever is done to the path
 // meanwhile (a link made, the file renamed, replaced or moved with its folder), the lines go
-// to the file that was checked. Each write lands at the file's end, as the handle may only
+// to the file that was opened. Each write lands at the file's end, as the handle may only
 // append.
 bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
                  const std::string& record) {
   std::string text;
-  if (path != log.path || log.opened.file == INVALID_HANDLE_VALUE) {
+  if (path != log.path || log.file == INVALID_HANDLE_VALUE) {
     log.Close();
     if (!OpenRunLog(log, path, now, text)) return false;
   }
   text += record;
-  const HANDLE lock = TakeLogLock(log);
+  const bool locked = TakeLogLock(log);
   DWORD written = 0;
-  const BOOL wrote = WriteFile(log.opened.file, text.data(), static_cast<DWORD>(text.size()),
-                               &written, nullptr);
-  if (lock != nullptr) ReleaseMutex(lock);
+  const BOOL wrote =
+      WriteFile(log.file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (locked) ReleaseLogLock(log);
   return wrote && written == text.size();
 }
 
@@ -200,14 +231,9 @@ std::string TimeStampOf(const SYSTEMTIME& time) {
   return AppendNumber(stamp, time.wSecond, 2) += "] ";
 }
 
-std::wstring LogLockNameOf(const LogFileIdentity& identity) {
-  // Runs on one machine share it across sessions.
-  std::wstring name = L"Global\\Quillmore.log.";
-  AppendHex(name, identity.volumeSerialNumber);
-  name += L'.';
-  AppendHex(name, identity.fileIndexHigh);
-  AppendHex(name, identity.fileIndexLow);
-  return name;
+std::wstring DefaultLogFilePath() {
+  const wchar_t* temp = _wgetenv(L"TEMP");
+  return std::wstring(temp == nullptr ? L"" : temp) + LogFileName;
 }
 
 void WriteLogLine(const std::wstring& path, const std::string& message) {

@@ -13,3 +13,4 @@ struct SYSTEMTIME {
 };
 
 void GetLocalTime(SYSTEMTIME* time);
+ULONGLONG GetTickCount64();

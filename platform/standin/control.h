@@ -24,17 +24,19 @@ enum class Call {
   GetModuleFileNameW,
   CreateFileW,
   GetFullPathNameW,
-  CreateMutexW,
-  WaitForMutex,  // WaitForSingleObject on a mutex
   GetTokenInformation,
   GetSecurityInfo,
   FileIdInfo,  // GetFileInformationByHandleEx asked for it; Windows 7 lacks it
   GetFileInformationByHandle,
   GetFileAttributeTagInfo,  // GetFileInformationByHandleEx asked for the reparse tag
+  GetFileStandardInfo,      // GetFileInformationByHandleEx asked for the link count
   GetVolumeInformationByHandleW,
   GetDriveTypeW,
   ConvertStringSecurityDescriptor,
   WriteFile,
+  LockFileEx,
+  UnlockFileEx,
+  OpenDescriptionFile,  // _wfopen
   RtlGenRandom,
   Count
 };
@@ -58,9 +60,11 @@ int OpenRegistryKeyCount();
 // Opens that asked for anything but the 64-bit view for reading.
 int RegistryOpensWithOtherAccess();
 
-// Clock: a fixed local time until UseRealClock.
+// Clock: a fixed local time until UseRealClock; the tick count runs with the host's
+// monotonic clock, plus what tests add.
 void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second);
 void UseRealClock();
+void AdvanceTickCount(DWORD milliseconds);
 
 // Bitness: whether kernel32 exports IsWow64Process and what it answers.
 void SetIsWow64Process(bool present, bool answer);
@@ -86,9 +90,9 @@ void SetCurrentDirectoryPath(const std::string& path);
 
 // Files: a reparse tag on a host file, served by its file system filter unless opened with
 // FILE_FLAG_OPEN_REPARSE_POINT; access rights that a file's access list refuses whoever
-// runs; what GetDriveTypeW answers for a drive ('C' where no current directory was set);
-// whether the volume of every file keeps access lists (FAT does not, and keeps no security
-// descriptor given to a file either).
+// runs (a folder's FILE_ADD_FILE: no file is made in it); what GetDriveTypeW answers for a
+// drive ('C' where no current directory was set); whether the volume of every file keeps
+// access lists (FAT does not, and keeps no security descriptor given to a file either).
 void SetReparseTag(const std::string& path, DWORD tag);
 void RefuseAccess(const std::string& path, DWORD rights);
 void SetDriveType(char drive, UINT type);
@@ -100,9 +104,6 @@ void SetRandomValues(const std::vector<DWORD>& values);
 // Renames a folder as Windows does: not while a file in it, or below it, is open (Wine and
 // the host allow that). False when refused or failed.
 bool MoveFolder(const std::string& from, const std::string& to);
-
-// Named mutexes created, in order.
-const std::vector<std::wstring>& MutexNames();
 
 // Accounts, as SIDs in text form. The process runs as `sid`, its token elevated or not; at
 // first as a standard user. A file's owner is the account whose run created it, or the one
@@ -129,7 +130,7 @@ struct CreateProcessRecord {
 const std::vector<CreateProcessRecord>& CreateProcessCalls();
 // Exit codes that GetExitCodeProcess reports, one a call, before the real ones.
 void ReportExitCodes(const std::vector<DWORD>& codes);
-// Process, thread, file and mutex handles not closed yet.
+// Process, thread, file and token handles not closed yet.
 int OpenHandleCount();
 int SleepCount();
 

@@ -63,7 +63,6 @@ void Reset() {
   ResetMisc();
   ResetFiles();
   ResetText();
-  ResetSync();
   ResetSecurity();
   ResetRandom();
 }

@@ -11,7 +11,6 @@ void ResetProcesses();
 void ResetMisc();
 void ResetFiles();
 void ResetText();
-void ResetSync();
 void ResetHandles();
 void ResetSecurity();
 void ResetRandom();

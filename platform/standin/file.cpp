@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,36 @@ std::wstring DeviceNameIn(const std::wstring& path) {
   return numbered ? name : L"";
 }
 
+// The name a path reaches through its symbolic links, each read as Windows would follow it:
+// the last one's target, whether that exists or not.
+std::string LinkTargetOf(std::string name) {
+  for (int hops = 0; hops < 32; ++hops) {
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return name;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+    if (length <= 0) return name;
+    // A relative target counts from the link's own folder.
+    const size_t slash = name.rfind('/');
+    name.erase(target[0] == '/' || slash == std::string::npos ? 0 : slash + 1);
+    name.append(target, static_cast<size_t>(length));
+  }
+  return name;
+}
+
+// Why a host file could not be opened or made, as Windows tells it: a missing folder
+// (ERROR_PATH_NOT_FOUND) apart from a missing file.
+DWORD OpenErrorOf(int error, const std::string& name) {
+  if (error == EEXIST) return ERROR_FILE_EXISTS;
+  if (error == EISDIR) return 5;
+  const size_t slash = name.rfind('/');
+  struct stat status;
+  if (error == ENOENT && slash != std::string::npos &&
+      stat(name.substr(0, slash + 1).c_str(), &status) != 0)
+    return static_cast<DWORD>(ERROR_PATH_NOT_FOUND);
+  return ErrorOf(error);
+}
+
 }  // namespace
 
 namespace standin {
@@ -206,11 +237,23 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
     std::fprintf(stderr, "stand-in _wfopen: only reading in binary mode\n");
     std::abort();
   }
-  std::FILE* file = std::fopen(standin::Utf8Of(path).c_str(), "rb");
+  // The C runtime's open leaves the system's error code as the last error.
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::OpenDescriptionFile, &error)) {
+    standin::SetLastError(error);
+    return nullptr;
+  }
+  const std::string name = standin::Utf8Of(path);
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    standin::SetLastError(OpenErrorOf(errno, name));
+    return nullptr;
+  }
   // Windows opens no directory as a file.
   struct stat status;
-  if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
     std::fclose(file);
+    standin::SetLastError(5);
     return nullptr;
   }
   return file;
@@ -220,10 +263,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile) {
   const bool openReparsePoint = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
-  if (path == nullptr || (access & FILE_APPEND_DATA) == 0 ||
-      (access & ~(FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL)) != 0 ||
-      (creationDisposition != OPEN_ALWAYS && creationDisposition != CREATE_NEW &&
-       creationDisposition != OPEN_EXISTING) ||
+  constexpr DWORD KnownAccess = FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL;
+  if (path == nullptr || (access & FILE_APPEND_DATA) == 0 || (access & ~KnownAccess) != 0 ||
+      (creationDisposition != CREATE_NEW && creationDisposition != OPEN_EXISTING) ||
       templateFile != nullptr ||
       (flagsAndAttributes & ~FILE_FLAG_OPEN_REPARSE_POINT) != FILE_ATTRIBUTE_NORMAL ||
       shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ||
@@ -239,8 +281,11 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
     return INVALID_HANDLE_VALUE;
   }
   const std::string name = standin::Utf8Of(path);
+  // Without FILE_FLAG_OPEN_REPARSE_POINT Windows follows a link, also one to a missing file,
+  // which a create then makes; with it, the link is the name's file.
+  const std::string reached = openReparsePoint ? name : LinkTargetOf(name);
   struct stat found;
-  const bool exists = lstat(name.c_str(), &found) == 0;
+  const bool exists = lstat(reached.c_str(), &found) == 0;
   if (exists && creationDisposition == CREATE_NEW) {
     standin::SetLastError(ERROR_FILE_EXISTS);
     return INVALID_HANDLE_VALUE;
@@ -249,29 +294,34 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
   const bool link = exists && S_ISLNK(found.st_mode);
   // A folder is opened only with FILE_FLAG_BACKUP_SEMANTICS, which the program never asks.
   if ((exists && S_ISDIR(found.st_mode)) ||
-      (link && stat(name.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
+      (link && stat(reached.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
     standin::SetLastError(5);
     return INVALID_HANDLE_VALUE;
   }
-  const struct stat& checked = link && !openReparsePoint && stat(name.c_str(), &target) == 0 ? target : found;
-  if (exists && (access & Lookup(refusedRights, checked)) != 0) {
+  if (exists && (access & Lookup(refusedRights, found)) != 0) {
+    standin::SetLastError(5);
+    return INVALID_HANDLE_VALUE;
+  }
+  const size_t slash = reached.rfind('/');
+  struct stat folder;
+  if (!exists && creationDisposition == CREATE_NEW &&
+      stat(slash == std::string::npos ? "." : reached.substr(0, slash + 1).c_str(), &folder) == 0 &&
+      (Lookup(refusedRights, folder) & FILE_ADD_FILE) != 0) {
     standin::SetLastError(5);
     return INVALID_HANDLE_VALUE;
   }
   int descriptor = -1;
   bool created = false;
-  if (openReparsePoint && link) {
-    descriptor = open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link) {
+    descriptor = open(reached.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   } else if (creationDisposition == OPEN_EXISTING) {
-    descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   } else {
-    descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     created = descriptor >= 0;
-    if (descriptor < 0 && errno == EEXIST && creationDisposition == OPEN_ALWAYS)
-      descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   }
   if (descriptor < 0) {
-    standin::SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == EISDIR ? 5 : ErrorOf(errno));
+    standin::SetLastError(OpenErrorOf(errno, reached));
     return INVALID_HANDLE_VALUE;
   }
   if (created)
@@ -336,14 +386,16 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size) {
   const bool asked = (kind == FileAttributeTagInfo && size == sizeof(FILE_ATTRIBUTE_TAG_INFO)) ||
+                     (kind == FileStandardInfo && size == sizeof(FILE_STANDARD_INFO)) ||
                      (kind == FileIdInfo && size == sizeof(FILE_ID_INFO));
   if (information == nullptr || !asked) {
-    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only attributes, id\n");
+    std::fprintf(stderr, "stand-in GetFileInformationByHandleEx: only attributes, links, id\n");
     std::abort();
   }
   unsigned error = 0;
-  const standin::Call call =
-      kind == FileIdInfo ? standin::Call::FileIdInfo : standin::Call::GetFileAttributeTagInfo;
+  const standin::Call call = kind == FileIdInfo         ? standin::Call::FileIdInfo
+                             : kind == FileStandardInfo ? standin::Call::GetFileStandardInfo
+                                                        : standin::Call::GetFileAttributeTagInfo;
   if (standin::CallFails(call, &error)) {
     standin::SetLastError(error);
     return FALSE;
@@ -353,6 +405,12 @@ BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, v
   if (object == nullptr) return FALSE;
   if (kind == FileAttributeTagInfo) {
     *static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information) = AttributesOf(*object, status);
+  } else if (kind == FileStandardInfo) {
+    auto* answer = static_cast<FILE_STANDARD_INFO*>(information);
+    *answer = FILE_STANDARD_INFO{};
+    answer->EndOfFile.QuadPart = status.st_size;
+    answer->NumberOfLinks = static_cast<DWORD>(status.st_nlink);
+    answer->Directory = S_ISDIR(status.st_mode) ? 1 : 0;
   } else {
     auto* answer = static_cast<FILE_ID_INFO*>(information);
     *answer = FILE_ID_INFO{};
@@ -429,6 +487,84 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* ove
   }
   *written = static_cast<DWORD>(count);
   return TRUE;
+}
+
+namespace {
+
+using ByteRange = std::pair<ULONGLONG, ULONGLONG>;  // start and length
+
+ByteRange RangeOf(const OVERLAPPED& start, DWORD lengthLow, DWORD lengthHigh) {
+  return {static_cast<ULONGLONG>(start.OffsetHigh) << 32 | start.Offset,
+          static_cast<ULONGLONG>(lengthHigh) << 32 | lengthLow};
+}
+
+bool Overlap(const ByteRange& one, const ByteRange& other) {
+  return one.first < other.first + other.second && other.first < one.first + one.second;
+}
+
+// The file a lock call is made on, unless the call is to fail; null with the last error set.
+standin::KernelObject* LockedFileOf(HANDLE file, standin::Call call) {
+  unsigned error = 0;
+  if (standin::CallFails(call, &error)) {
+    standin::SetLastError(error);
+    return nullptr;
+  }
+  standin::KernelObject* object = standin::ObjectOf(file, standin::HandleKind::File);
+  if (object == nullptr) standin::SetLastError(6);
+  return object;
+}
+
+}  // namespace
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                OVERLAPPED* overlapped) {
+  if (flags != (LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY) || reserved != 0 ||
+      overlapped == nullptr || overlapped->hEvent != nullptr) {
+    std::fprintf(stderr, "stand-in LockFileEx: only an exclusive lock that fails at once\n");
+    std::abort();
+  }
+  standin::KernelObject* object = LockedFileOf(file, standin::Call::LockFileEx);
+  if (object == nullptr) return FALSE;
+  struct stat status;
+  if ((object->access & (FILE_READ_DATA | FILE_WRITE_DATA)) == 0 ||
+      fstat(object->descriptor, &status) != 0) {
+    standin::SetLastError(5);
+    return FALSE;
+  }
+  const ByteRange range = RangeOf(*overlapped, lengthLow, lengthHigh);
+  for (const standin::KernelObject* other : standin::ObjectsOf(standin::HandleKind::File)) {
+    struct stat otherStatus;
+    if (fstat(other->descriptor, &otherStatus) != 0 || otherStatus.st_dev != status.st_dev ||
+        otherStatus.st_ino != status.st_ino)
+      continue;
+    for (const ByteRange& held : other->locks) {
+      if (Overlap(held, range)) {
+        standin::SetLastError(ERROR_LOCK_VIOLATION);
+        return FALSE;
+      }
+    }
+  }
+  object->locks.push_back(range);
+  return TRUE;
+}
+
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                  OVERLAPPED* overlapped) {
+  if (reserved != 0 || overlapped == nullptr) {
+    std::fprintf(stderr, "stand-in UnlockFileEx: a range given by its OVERLAPPED\n");
+    std::abort();
+  }
+  standin::KernelObject* object = LockedFileOf(file, standin::Call::UnlockFileEx);
+  if (object == nullptr) return FALSE;
+  const ByteRange range = RangeOf(*overlapped, lengthLow, lengthHigh);
+  for (auto held = object->locks.begin(); held != object->locks.end(); ++held) {
+    if (*held == range) {
+      object->locks.erase(held);
+      return TRUE;
+    }
+  }
+  standin::SetLastError(ERROR_NOT_LOCKED);
+  return FALSE;
 }
 
 unsigned char* _mbschr(const unsigned char* text, unsigned int character) {

@@ -11,6 +11,9 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 inline constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+inline constexpr DWORD FILE_READ_DATA = 0x0001;
+inline constexpr DWORD FILE_WRITE_DATA = 0x0002;
+inline constexpr DWORD FILE_ADD_FILE = 0x0002;  // of a folder
 inline constexpr DWORD FILE_APPEND_DATA = 0x0004;
 inline constexpr DWORD FILE_READ_ATTRIBUTES = 0x0080;
 inline constexpr DWORD READ_CONTROL = 0x00020000;
@@ -19,9 +22,12 @@ inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
 inline constexpr DWORD FILE_SHARE_DELETE = 0x4;
 inline constexpr DWORD CREATE_NEW = 1;
 inline constexpr DWORD OPEN_EXISTING = 3;
-inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD FILE_PERSISTENT_ACLS = 0x8;
+inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x1;
+inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x2;
+inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
+inline constexpr DWORD ERROR_NOT_LOCKED = 158;
 inline constexpr UINT DRIVE_FIXED = 3;
 inline constexpr UINT DRIVE_REMOTE = 4;
 
@@ -38,11 +44,27 @@ struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 };
-using ULONGLONG = std::uint64_t;
-enum FILE_INFO_BY_HANDLE_CLASS { FileAttributeTagInfo = 9, FileIdInfo = 18 };
+enum FILE_INFO_BY_HANDLE_CLASS { FileStandardInfo = 1, FileAttributeTagInfo = 9, FileIdInfo = 18 };
 struct FILE_ATTRIBUTE_TAG_INFO {
   DWORD FileAttributes;
   DWORD ReparseTag;
+};
+struct LARGE_INTEGER {
+  std::int64_t QuadPart;
+};
+struct FILE_STANDARD_INFO {
+  LARGE_INTEGER AllocationSize;
+  LARGE_INTEGER EndOfFile;
+  DWORD NumberOfLinks;
+  BOOLEAN DeletePending;
+  BOOLEAN Directory;
+};
+struct OVERLAPPED {
+  std::uintptr_t Internal;
+  std::uintptr_t InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
 };
 struct FILE_ID_128 {
   BYTE Identifier[16];
@@ -66,19 +88,23 @@ DWORD GetFileAttributesW(LPCWSTR path);
 DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart);
 // Only the binary read mode "rb".
 std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
-// Only the run log: a shared file opened to append, maybe also to read its attributes and
-// its owner (READ_CONTROL); OPEN_ALWAYS, CREATE_NEW or OPEN_EXISTING, maybe with a security
-// descriptor for a file it creates; FILE_FLAG_OPEN_REPARSE_POINT opens a host symbolic link
-// itself, not unwritable, and a file with a reparse tag set by a test without its filter, so
-// that writes to it fail. Folders, and links to them, are not opened.
+// Only the run log: a shared file opened to append, maybe also to read (FILE_READ_DATA, never
+// FILE_WRITE_DATA), its attributes and its owner (READ_CONTROL); CREATE_NEW or OPEN_EXISTING,
+// maybe with a security descriptor for a file it creates. Without
+// FILE_FLAG_OPEN_REPARSE_POINT a host symbolic link is followed, as Windows does, also to a
+// missing target, which a create then makes. With it, a link is opened itself, unwritable
+// (and a create there fails with ERROR_FILE_EXISTS), and a file with a reparse tag set by a
+// test without its filter, so that writes to it fail. Folders, and links to them, are not
+// opened; a missing folder is ERROR_PATH_NOT_FOUND, one that refuses FILE_ADD_FILE takes no new
+// file.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // The attributes (a host symbolic link's as a reparse point's), the link count, and the volume
 // serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
-// Only the attributes and reparse tag (FileAttributeTagInfo) and the identity (FileIdInfo:
-// the host's device and inode numbers).
+// Only the attributes and reparse tag (FileAttributeTagInfo), the link count and kind
+// (FileStandardInfo), and the identity (FileIdInfo: the host's device and inode numbers).
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information,
                                   DWORD size);
 // Only the file system's flags.
@@ -89,6 +115,15 @@ BOOL GetVolumeInformationByHandleW(HANDLE file, LPWSTR volumeName, DWORD volumeN
 // A drive's root ("C:\\"), or null for the current directory's drive.
 UINT GetDriveTypeW(LPCWSTR root);
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* overlapped);
+// Byte ranges of files locked between the handles of this process, as Windows keeps them:
+// only exclusive locks that fail at once (nothing here may wait), on a handle with read or
+// write data access; a lock overlapping another, the same handle's included, fails with
+// ERROR_LOCK_VIOLATION; closing a handle releases its locks.
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                OVERLAPPED* overlapped);
+// Only a range locked by this handle, exactly; any other fails with ERROR_NOT_LOCKED.
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                  OVERLAPPED* overlapped);
 
 unsigned char* _mbschr(const unsigned char* text, unsigned int character);
 unsigned char* _mbsrchr(const unsigned char* text, unsigned int character);

@@ -32,6 +32,13 @@ KernelObject* ObjectOf(HANDLE handle, HandleKind kind) {
   return object;
 }
 
+std::vector<KernelObject*> ObjectsOf(HandleKind kind) {
+  std::vector<KernelObject*> objects;
+  for (KernelObject* object : openObjects)
+    if (object->kind == kind) objects.push_back(object);
+  return objects;
+}
+
 int OpenHandleCount() { return static_cast<int>(openObjects.size()); }
 
 bool MoveFolder(const std::string& from, const std::string& to) {

@@ -4,12 +4,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "types.h"
 
 namespace standin {
 
-enum class HandleKind { Process, Thread, File, Mutex, Token };
+enum class HandleKind { Process, Thread, File, Token };
 
 struct KernelObject {
   HandleKind kind;
@@ -19,12 +21,14 @@ struct KernelObject {
   int descriptor = -1;  // file
   DWORD access = 0;      // file
   bool reparsePointItself = false;  // file: opened with FILE_FLAG_OPEN_REPARSE_POINT
-  bool owned = false;   // mutex
+  std::vector<std::pair<ULONGLONG, ULONGLONG>> locks{};  // file: byte ranges, start and length
 };
 
 HANDLE OpenHandle(const KernelObject& object);
 // The object behind a handle of that kind, or null for any other handle.
 KernelObject* ObjectOf(HANDLE handle, HandleKind kind);
+// Every open handle's object of that kind.
+std::vector<KernelObject*> ObjectsOf(HandleKind kind);
 // A process handle closed before its end reaps its process.
 void CloseProcessObject(KernelObject& process);
 

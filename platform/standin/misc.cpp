@@ -1,6 +1,7 @@
 // Console, bitness and clock.
 #include <strings.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -18,6 +19,7 @@ bool isWow64ProcessPresent = true;
 bool isWow64ProcessAnswer = true;
 bool clockFixed = false;
 SYSTEMTIME fixedTime{};
+ULONGLONG tickCountAdded = 0;
 int kernel32Token;
 
 BOOL StandInIsWow64Process(HANDLE process, PBOOL answer) {
@@ -37,6 +39,7 @@ void ResetMisc() {
   isWow64ProcessAnswer = true;
   ProcessIs64Bit = false;
   clockFixed = false;
+  tickCountAdded = 0;
 }
 
 void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
@@ -44,6 +47,7 @@ void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD 
   fixedTime = SYSTEMTIME{year, month, 0, day, hour, minute, second, 0};
 }
 void UseRealClock() { clockFixed = false; }
+void AdvanceTickCount(DWORD milliseconds) { tickCountAdded += milliseconds; }
 
 void SetIsWow64Process(bool present, bool answer) {
   isWow64ProcessPresent = present;
@@ -101,4 +105,10 @@ void GetLocalTime(SYSTEMTIME* time) {
                      static_cast<WORD>(local.tm_wday), static_cast<WORD>(local.tm_mday),
                      static_cast<WORD>(local.tm_hour), static_cast<WORD>(local.tm_min),
                      static_cast<WORD>(local.tm_sec), 0};
+}
+
+ULONGLONG GetTickCount64() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +
+         tickCountAdded;
 }

@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <string>
 
-#include "../sync.h"
+#include "../process.h"
 #include "faults.h"
 #include "handles.h"
 
@@ -58,17 +58,6 @@ DWORD CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
   }
   std::wmemcpy(buffer, text.c_str(), text.size() + 1);
   return static_cast<DWORD>(text.size());
-}
-
-DWORD WaitForMutex(KernelObject* mutex) {
-  unsigned result = 0;
-  if (standin::CallFails(standin::Call::WaitForMutex, &result)) {
-    if (result == WAIT_ABANDONED) mutex->owned = true;
-    if (result == WAIT_FAILED) standin::SetLastError(6);
-    return result;
-  }
-  mutex->owned = true;
-  return WAIT_OBJECT_0;
 }
 
 }  // namespace
@@ -142,8 +131,6 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  KernelObject* mutex = standin::ObjectOf(handle, HandleKind::Mutex);
-  if (mutex != nullptr) return WaitForMutex(mutex);
   unsigned error = 0;
   if (standin::CallFails(standin::Call::WaitForSingleObject, &error)) {
     standin::SetLastError(error);

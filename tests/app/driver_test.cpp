@@ -168,6 +168,38 @@ TEST_F(DriverTest, DescriptionFileThatCannotBeRightEndsWithTwoBeforeTheLookup) {
   EXPECT_EQ(standin::CreateProcessCalls().size(), 1u);
 }
 
+TEST_F(DriverTest, UnreadableDescriptionFileEndsWithOneAndSaysWhy) {
+  WriteInstaller(0);
+  struct Case {
+    const char* name;
+    bool folder;
+    unsigned failure;  // of the open, else 0
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a folder of that name", true, 0, "5"},
+      {"held by a scanner without read sharing", false, 32, "32"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("C:\\pkg\\Quillmore.xml");
+    std::remove(DefaultLog);
+    LogFilePath.clear();
+    if (c.folder) {
+      ASSERT_TRUE(std::filesystem::create_directory("C:\\pkg\\Quillmore.xml"));
+    } else {
+      WriteDescription();
+      standin::FailCalls(standin::Call::OpenDescriptionFile, 1, 1, c.failure);
+    }
+    EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi"}), 1) << c.name;
+    EXPECT_EQ(LogLines(DefaultLog),
+              (Lines{OpeningBanner, "", "64Bit-OS detected",
+                     std::string("The xml-file cannot be opened for reading (error ") + c.error +
+                         "). Application will be terminated with ExitCode 1."}))
+        << c.name;
+  }
+  EXPECT_TRUE(standin::CreateProcessCalls().empty());
+}
+
 // Without its own path the program must not take \Quillmore.xml at the root of the drive.
 TEST_F(DriverTest, OwnPathNotToBeHadIsAMissingDescriptionFile) {
   WriteFile("\\Quillmore.xml", "<UpgradeCode>A2C3E1B67D4950F4A812C3D5E7F9B041</UpgradeCode>\n");
@@ -192,6 +224,27 @@ TEST_F(DriverTest, RunLogGoesToTempOrBesideTheLogOptionsPath) {
   standin::SetCurrentDirectoryPath("C:\\work");
   Run({"setup.exe", "/l*v", "logs\\setup.log"});
   EXPECT_EQ(LogLines("C:\\work\\logs\\Quillmore.log").size(), 4u);
+}
+
+// msiexec would refuse the option itself; the run leaves it to do so, and says why its log is
+// elsewhere.
+TEST_F(DriverTest, LogOptionNamingAMissingFolderLogsToTempAndStartsTheInstallerAllTheSame) {
+  WriteDescription();
+  WriteInstaller(0);
+  standin::ReportExitCodes({1622});
+  standin::SetCurrentDirectoryPath("C:\\work");
+  // The log and the fresh file beside it, in C:\logs, which does not exist.
+  standin::FailCalls(standin::Call::CreateFileW, 1, 2, 3);  // ERROR_PATH_NOT_FOUND
+  EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi", "/l*v", "C:\\logs\\setup.log"}), 1622);
+  const std::string parameters = "msiexec.exe /i D:\\pkg\\product.msi /l*v C:\\logs\\setup.log";
+  EXPECT_EQ(ReadFile("received.txt"), parameters);
+  const Lines lines = LogLines(DefaultLog);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 2),
+            (Lines{"The run log C:\\logs\\Quillmore.log is not used: it cannot be opened (error 3).",
+                   OpeningBanner}));
+  EXPECT_EQ(Lines(lines.end() - 4, lines.end()),
+            (Lines{"Exit code of installation: 1622", ClosingBanner, "", ""}));
 }
 
 TEST_F(DriverTest, RequestedVersionInstalledAndInstallerCancelled) {

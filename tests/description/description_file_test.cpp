@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/test_support.h"
@@ -231,10 +232,17 @@ TEST_F(DescriptionFileTest, Utf16FileEdges) {
   }
 }
 
-TEST_F(DescriptionFileTest, FileThatCannotBeOpenedEndsWithExitCodeOne) {
-  EXPECT_EXIT(ReadDescriptionFile(L"missing.xml"), ::testing::ExitedWithCode(1), "");
+TEST_F(DescriptionFileTest, FileThatCannotBeOpenedTellsTheSystemsError) {
   ASSERT_TRUE(std::filesystem::create_directory("folder.xml"));
-  EXPECT_EXIT(ReadDescriptionFile(L"folder.xml"), ::testing::ExitedWithCode(1), "");
+  WriteFile("held.xml", "<UpgradeCode>ABCD</UpgradeCode>\n");
+  standin::FailCalls(standin::Call::OpenDescriptionFile, 3, 1, 32);  // ERROR_SHARING_VIOLATION
+  for (const auto& [path, error] : {std::pair{L"missing.xml", 2u}, std::pair{L"folder.xml", 5u},
+                                    std::pair{L"held.xml", 32u}}) {
+    const DescriptionContent content = ReadDescriptionFile(path);
+    EXPECT_TRUE(content.unreadable);
+    EXPECT_EQ(content.openError, error);
+    EXPECT_TRUE(content.upgradeCodes.empty());
+  }
 }
 
 TEST_F(DescriptionFileTest, PathInAnyLanguageIsReadAndClosedOnEveryWayOut) {

@@ -152,11 +152,13 @@ class CommandLineTest(QuillmoreTestCase):
                       read_log(self.sandbox.default_log()))
         self.assertFalse(os.path.exists(root_log))
 
-    def test_description_file_that_is_a_directory_ends_with_1_after_the_bitness_line(self):
+    def test_description_file_that_is_a_directory_ends_with_1_and_says_why(self):
         program = self.sandbox.place_program()
         os.makedirs(os.path.join(self.sandbox.app, "Quillmore.xml"))
         self.assertRunEnds(self.sandbox.run_program(program, "/qn"), 1)
-        self.assertLogRuns(self.sandbox.default_log(), [OPENING_BANNER, BITNESS_LINE])
+        self.assertLogRuns(self.sandbox.default_log(), [
+            OPENING_BANNER, BITNESS_LINE, "The xml-file cannot be opened for reading (error 5). "
+            "Application will be terminated with ExitCode 1."])
         self.assertEqual(self.sandbox.installer_command_lines(), [])
 
     def test_double_byte_log_path_is_cut_at_its_real_last_backslash(self):

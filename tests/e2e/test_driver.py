@@ -35,6 +35,24 @@ class DriverTest(QuillmoreTestCase):
         self.assertFalse(os.path.exists(self.sandbox.default_log()))
         self.assertEqual(self.sandbox.installer_command_lines(), [])
 
+    def test_log_option_naming_a_missing_folder_logs_to_temp_and_the_installer_decides(self):
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        missing = os.path.join(self.sandbox.root, "nosuchfolder")
+        parameters = "msiexec.exe /i product.msi /qn /l*v %s\\setup.log" % windows_path(missing)
+        # What msiexec answers for a log it cannot make.
+        self.sandbox.set_installer_exit_code(1622)
+        result = self.sandbox.run_program(program, parameters[len("msiexec.exe "):])
+        self.assertRunEnds(result, 1622)
+        self.assertEqual(self.sandbox.installer_command_lines(), [parameters.encode("cp1252")])
+        notice = ("The run log %s\\Quillmore.log is not used: it cannot be opened (error 3)." %
+                  windows_path(missing))
+        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())),
+                         [notice] + opening_lines(parameters, "2.1.0", code) +
+                         not_found_lines(code) + installer_lines(parameters, "1622"))
+        self.assertFalse(os.path.exists(missing))
+        self.assertEqual(os.listdir(self.sandbox.temp), ["Quillmore.log"])
+
     def test_started_by_bare_name_finds_the_description_file_beside_it(self):
         code = new_code()
         program = self.sandbox.program_with_description(code, "2.1.0")

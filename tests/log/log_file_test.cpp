@@ -39,23 +39,25 @@ enum class LogFile {
   OwnerUnreadable,
   HardLink,
   SymbolicLink,
+  DanglingLink,  // a symbolic link to a file that does not exist
   Junction,
   Folder,
   Deduplicated,
   CloudFile,
   Unopenable,  // its access list shuts the running account out
-  ReadAttributesRefused,
+  ReadDataRefused,  // it may be appended to, but not read, nor so locked
 };
 enum class Volume { Local, Remote, Fat };
-// Where the lines went: the log, the file its link leads to, a fresh file beside it, nowhere.
-enum class Lines { InLog, InOther, InFresh, Nowhere };
+// Where the lines went: the log, the file its link leads to, a fresh file beside it.
+enum class Lines { InLog, InOther, InFresh };
 
 // The name that a fresh file of this process gets at the fixture's time.
 std::string FreshName() {
   return "Quillmore.20150305-090704." + std::to_string(getpid()) + ".log";
 }
 
-// The log "Quillmore.log" as the case finds it; a link points to "other.txt" or "folder".
+// The log "Quillmore.log" as the case finds it; a link points to "other.txt", "folder" or the
+// missing "nothing.txt".
 void Prepare(LogFile file, Volume volume) {
   WriteFile("other.txt", Earlier);
   ASSERT_EQ(mkdir("folder", 0777), 0);
@@ -65,6 +67,7 @@ void Prepare(LogFile file, Volume volume) {
     case LogFile::New: return;
     case LogFile::HardLink: ASSERT_EQ(link("other.txt", "Quillmore.log"), 0); return;
     case LogFile::SymbolicLink: ASSERT_EQ(symlink("other.txt", "Quillmore.log"), 0); return;
+    case LogFile::DanglingLink: ASSERT_EQ(symlink("nothing.txt", "Quillmore.log"), 0); return;
     case LogFile::Junction: ASSERT_EQ(symlink("folder", "Quillmore.log"), 0); return;
     case LogFile::Folder: ASSERT_EQ(mkdir("Quillmore.log", 0777), 0); return;
     default: break;
@@ -79,19 +82,18 @@ void Prepare(LogFile file, Volume volume) {
   if (file == LogFile::Deduplicated) standin::SetReparseTag("Quillmore.log", DedupTag);
   if (file == LogFile::CloudFile) standin::SetReparseTag("Quillmore.log", CloudTag);
   if (file == LogFile::Unopenable) standin::RefuseAccess("Quillmore.log", FILE_APPEND_DATA);
-  if (file == LogFile::ReadAttributesRefused)
-    standin::RefuseAccess("Quillmore.log", FILE_READ_ATTRIBUTES);
+  if (file == LogFile::ReadDataRefused) standin::RefuseAccess("Quillmore.log", FILE_READ_DATA);
 }
 
 // How often the run log's opening and checks have been called so far.
 std::vector<int> CheckCalls() {
   std::vector<int> counts;
   for (const standin::Call call :
-       {standin::Call::CreateFileW, standin::Call::GetFileInformationByHandle,
+       {standin::Call::CreateFileW, standin::Call::GetFileStandardInfo,
         standin::Call::GetFileAttributeTagInfo, standin::Call::GetSecurityInfo,
         standin::Call::GetDriveTypeW, standin::Call::GetVolumeInformationByHandleW,
         standin::Call::ConvertStringSecurityDescriptor, standin::Call::GetTokenInformation,
-        standin::Call::CreateMutexW})
+        standin::Call::GetFileInformationByHandle})
     counts.push_back(standin::CallCount(call));
   return counts;
 }
@@ -117,7 +119,7 @@ void RunAs(Account account) {
   if (account == Account::System) standin::SetRunningAccount(standin::SystemSid, false);
 }
 
-TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
+TEST_F(LogFileTest, RunsWriteToALogTheirAccountMayUseOrToAFreshOneBesideIt) {
   struct Case {
     Account account;
     LogFile file;
@@ -131,15 +133,19 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
   const std::string planted = std::string("it is owned by ") + OtherSid;
   const Volume local = Volume::Local;
   const Case cases[] = {
-      // A standard user's run follows links and writes to anyone's file, as ever.
+      // A standard user's run follows links and writes to anyone's file, as ever, but makes
+      // no file through a link, and a file it cannot use sends it to a fresh one.
       {Account::Standard, LogFile::New, local, Lines::InLog, "", ""},
       {Account::Standard, LogFile::Planted, local, Lines::InLog, "", ""},
       {Account::Standard, LogFile::HardLink, local, Lines::InOther, "", ""},
       {Account::Standard, LogFile::SymbolicLink, local, Lines::InOther, "", ""},
+      {Account::Standard, LogFile::DanglingLink, local, Lines::InFresh, "it is a link", ""},
+      {Account::Standard, LogFile::Junction, local, Lines::InFresh, "it is a link", ""},
       {Account::Standard, LogFile::Deduplicated, local, Lines::InLog, "", ""},
-      // A drop folder that grants writing but not reading: no identity, no lock, the line in.
-      {Account::Standard, LogFile::ReadAttributesRefused, local, Lines::InLog, "", ""},
-      {Account::Standard, LogFile::Folder, local, Lines::Nowhere, "", ""},
+      // A drop folder that grants appending but not reading: no lock, the line in.
+      {Account::Standard, LogFile::ReadDataRefused, local, Lines::InLog, "", ""},
+      {Account::Standard, LogFile::Folder, local, Lines::InFresh, "it is a folder", ""},
+      {Account::Standard, LogFile::Unopenable, local, Lines::InFresh, "it cannot be opened (error 5)", ""},
       {Account::ElevatedAdmin, LogFile::New, local, Lines::InLog, "", adminAndUser},
       {Account::ElevatedAdmin, LogFile::Own, local, Lines::InLog, "", ""},
       {Account::ElevatedAdmin, LogFile::OwnedBySystem, local, Lines::InLog, "", ""},
@@ -147,6 +153,7 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
       {Account::ElevatedAdmin, LogFile::Planted, local, Lines::InFresh, planted, adminAndUser},
       {Account::ElevatedAdmin, LogFile::HardLink, local, Lines::InFresh, "it has 2 links", adminAndUser},
       {Account::ElevatedAdmin, LogFile::SymbolicLink, local, Lines::InFresh, "it is a link", adminAndUser},
+      {Account::ElevatedAdmin, LogFile::DanglingLink, local, Lines::InFresh, "it is a link", adminAndUser},
       {Account::System, LogFile::New, local, Lines::InLog, "", adminOnly},
       {Account::System, LogFile::Own, local, Lines::InLog, "", ""},
       {Account::System, LogFile::OwnedByAdministrators, local, Lines::InLog, "", ""},
@@ -157,6 +164,8 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
       {Account::System, LogFile::Junction, local, Lines::InFresh, "it is a link", adminOnly},
       {Account::System, LogFile::Folder, local, Lines::InFresh, "it is a folder", adminOnly},
       {Account::System, LogFile::Unopenable, local, Lines::InFresh, "it cannot be opened (error 5)", adminOnly},
+      // Checked, the log is opened to be locked as well.
+      {Account::System, LogFile::ReadDataRefused, local, Lines::InFresh, "it cannot be opened (error 5)", adminOnly},
       // Reparse points that redirect no name are written through their filter.
       {Account::System, LogFile::Deduplicated, local, Lines::InLog, "", ""},
       {Account::System, LogFile::CloudFile, local, Lines::InLog, "", ""},
@@ -164,6 +173,8 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
       {Account::System, LogFile::New, Volume::Remote, Lines::InLog, "", ""},
       {Account::System, LogFile::Planted, Volume::Remote, Lines::InLog, "", ""},
       {Account::System, LogFile::HardLink, Volume::Remote, Lines::InFresh, "it has 2 links", ""},
+      // A share that grants appending alone: no lock, the line in.
+      {Account::System, LogFile::ReadDataRefused, Volume::Remote, Lines::InLog, "", ""},
       {Account::System, LogFile::New, Volume::Fat, Lines::InLog, "", ""},
       {Account::System, LogFile::Planted, Volume::Fat, Lines::InLog, "", ""},
       {Account::System, LogFile::SymbolicLink, Volume::Fat, Lines::InFresh, "it is a link", ""},
@@ -176,27 +187,23 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
     Prepare(c.file, c.volume);
     RunAs(c.account);
     LogFilePath = L"Quillmore.log";
-    const bool hadLog = c.file != LogFile::New && c.file != LogFile::HardLink &&
-                        c.file != LogFile::SymbolicLink && c.file != LogFile::Junction &&
-                        c.file != LogFile::Folder;
-    const std::string before = hadLog ? Earlier : "";
+    const bool link = c.file == LogFile::HardLink || c.file == LogFile::SymbolicLink ||
+                      c.file == LogFile::DanglingLink || c.file == LogFile::Junction;
+    const std::string before = c.file != LogFile::New && !link ? Earlier : "";
     const std::string lines = std::string(Stamp) + "one\r\n" + Stamp + "two\r\n";
-    if (c.lines == Lines::Nowhere) {
-      EXPECT_EXIT(WriteLogLine(LogFilePath, "one"), ::testing::ExitedWithCode(1), "");
-    } else {
-      WriteLogLine(LogFilePath, "one");
-      // Every check made at the first line, none again.
-      const std::vector<int> calls = CheckCalls();
-      WriteLogLine(LogFilePath, "two");
-      EXPECT_EQ(CheckCalls(), calls);
-      // A security descriptor is built only for a file the run creates.
-      const bool created = c.lines == Lines::InFresh || c.file == LogFile::New;
-      EXPECT_EQ(standin::CallCount(standin::Call::ConvertStringSecurityDescriptor),
-                c.account != Account::Standard && c.volume != Volume::Remote && created ? 1 : 0);
-    }
+    WriteLogLine(LogFilePath, "one");
+    // Every check made at the first line, none again; no run asks which file it has.
+    const std::vector<int> calls = CheckCalls();
+    WriteLogLine(LogFilePath, "two");
+    EXPECT_EQ(CheckCalls(), calls);
+    EXPECT_EQ(standin::CallCount(standin::Call::GetFileInformationByHandle), 0);
+    // A security descriptor is built only for a file a guarded run creates.
+    const bool created = c.lines == Lines::InFresh || c.file == LogFile::New;
+    EXPECT_EQ(standin::CallCount(standin::Call::ConvertStringSecurityDescriptor),
+              c.account != Account::Standard && c.volume != Volume::Remote && created ? 1 : 0);
     EXPECT_EQ(ReadFile("other.txt"), c.lines == Lines::InOther ? Earlier + lines : Earlier);
-    if (c.file != LogFile::Folder && c.file != LogFile::Junction && c.file != LogFile::HardLink &&
-        c.file != LogFile::SymbolicLink) {
+    EXPECT_FALSE(FileExists("nothing.txt"));
+    if (c.file != LogFile::Folder && !link) {
       EXPECT_EQ(ReadFile("Quillmore.log"), c.lines == Lines::InLog ? before + lines : before);
     }
     if (c.lines == Lines::InFresh) {
@@ -207,24 +214,97 @@ TEST_F(LogFileTest, GuardedRunsWriteToTheirOwnPlainFileOrAFreshOneBesideIt) {
       EXPECT_FALSE(FileExists(FreshName()));
       EXPECT_EQ(standin::SecurityGivenTo("Quillmore.log"), c.security);
     }
-    if (c.file == LogFile::ReadAttributesRefused) {
-      EXPECT_TRUE(standin::MutexNames().empty());
-    }
+    // Locked for each line where the handle may read, else appended all the same.
+    EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx),
+              c.file == LogFile::ReadDataRefused && c.lines == Lines::InLog ? 0 : 2);
     LeaveCaseFolder();
   }
 }
 
-TEST_F(LogFileTest, RunEndsWithOneWhenNeitherTheLogNorAFreshFileCanBeUsed) {
+// Where each place for the run's lines fails in turn: the log at its path, a fresh file beside
+// it, the default log, a fresh file beside that.
+enum class Refused { Nothing, Log, LogAndFolder, LogsFolderMissing, DefaultLogToo, Everything };
+
+TEST_F(LogFileTest, LinesGoToTheFirstPlaceThatCanBeUsedWhoeverRuns) {
+  const Refused cases[] = {Refused::Nothing,       Refused::Log,           Refused::LogAndFolder,
+                           Refused::LogsFolderMissing, Refused::DefaultLogToo, Refused::Everything};
+  const std::string logRefused = "The run log logs/Quillmore.log is not used: ";
+  int number = 0;
+  for (const Account account : {Account::Standard, Account::System}) {
+    for (const Refused refused : cases) {
+      const std::string folder = "case" + std::to_string(++number);
+      SCOPED_TRACE(folder);
+      EnterCaseFolder(folder);
+      RunAs(account);
+      ASSERT_EQ(mkdir("logs", 0777), 0);
+      LogFilePath = L"logs/Quillmore.log";
+      std::string lines = "logs/Quillmore.log";  // where they go; empty: nowhere, exit code 1
+      std::vector<std::string> notices;         // what that file begins with
+      switch (refused) {
+        case Refused::Nothing: break;
+        case Refused::Log:
+          // Held by another process that allows no sharing.
+          WriteFile("logs/Quillmore.log", Earlier);
+          standin::FailCalls(standin::Call::CreateFileW, 1, 1, 32);
+          lines = "logs/" + FreshName();
+          notices = {logRefused + "it cannot be opened (error 32)."};
+          break;
+        case Refused::LogAndFolder:
+          // A folder at its name, and no right to make a file beside it.
+          ASSERT_EQ(mkdir("logs/Quillmore.log", 0777), 0);
+          standin::RefuseAccess("logs", FILE_ADD_FILE);
+          lines = "temp\\Quillmore.log";
+          notices = {logRefused + "it is a folder."};
+          break;
+        case Refused::LogsFolderMissing:
+          LogFilePath = L"missing/Quillmore.log";
+          lines = "temp\\Quillmore.log";
+          notices = {"The run log missing/Quillmore.log is not used: it cannot be opened (error 3)."};
+          break;
+        case Refused::DefaultLogToo:
+          ASSERT_EQ(mkdir("logs/Quillmore.log", 0777), 0);
+          standin::RefuseAccess("logs", FILE_ADD_FILE);
+          ASSERT_EQ(mkdir("temp\\Quillmore.log", 0777), 0);
+          lines = "temp\\" + FreshName();
+          notices = {"The run log temp\\Quillmore.log is not used: it is a folder.",
+                     logRefused + "it is a folder."};
+          break;
+        case Refused::Everything:
+          LogFilePath = L"missing/Quillmore.log";
+          setenv("TEMP", "missing too/", 1);
+          lines.clear();
+          break;
+      }
+      if (lines.empty()) {
+        EXPECT_EXIT(WriteLogLine(LogFilePath, "one"), ::testing::ExitedWithCode(1), "");
+      } else {
+        WriteLogLine(LogFilePath, "one");
+        WriteLogLine(LogFilePath, "two");
+        std::string expected;
+        for (const std::string& notice : notices) expected += Stamp + notice + "\r\n";
+        EXPECT_EQ(ReadFile(lines), expected + Stamp + "one\r\n" + Stamp + "two\r\n");
+      }
+      // No folder is made, and every place passed over is left as it was.
+      EXPECT_FALSE(FileExists("missing"));
+      EXPECT_FALSE(FileExists("missing too"));
+      if (refused == Refused::Log) {
+        EXPECT_EQ(ReadFile("logs/Quillmore.log"), Earlier);
+      }
+      if (refused == Refused::LogAndFolder || refused == Refused::DefaultLogToo) {
+        EXPECT_TRUE(std::filesystem::is_empty("logs/Quillmore.log"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("logs"), {}), 1);
+      }
+      setenv("TEMP", "temp", 1);
+      LeaveCaseFolder();
+    }
+  }
+}
+
+TEST_F(LogFileTest, RunEndsWithOneWhenTheAccountCannotBeTold) {
   standin::FailCalls(standin::Call::GetTokenInformation, 1, standin::Forever, 5);
   LogFilePath = L"Quillmore.log";
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(FileExists("Quillmore.log"));
-
-  // No folder at all: nor is there one for the fresh file.
-  testing_support::ResetPlatform();
-  standin::SetRunningAccount(standin::SystemSid, false);
-  LogFilePath = L"missing/Quillmore.log";
-  EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
 }
 
 // The names a run as SYSTEM tries for its fresh file, with the random values it is given.
@@ -242,7 +322,7 @@ std::vector<std::string> QuillmoreEntries() {
   return names;
 }
 
-enum class Taken { ByFile, ByFolder, ByLink };
+enum class Taken { ByFile, ByFolder, ByLink, ByLinkToNothing };
 
 void Take(const std::string& name, Taken how) {
   if (how == Taken::ByFile) WriteFile(name, Earlier);
@@ -251,6 +331,10 @@ void Take(const std::string& name, Taken how) {
   }
   if (how == Taken::ByLink) {
     ASSERT_EQ(symlink("other.txt", name.c_str()), 0);
+  }
+  // Planted where the fresh file would be made through it.
+  if (how == Taken::ByLinkToNothing) {
+    ASSERT_EQ(symlink("planted.txt", name.c_str()), 0);
   }
 }
 
@@ -267,6 +351,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
       {"first name a file", {Taken::ByFile}, values, "0F3A9C21", 1},
       {"first name a folder", {Taken::ByFolder}, values, "0F3A9C21", 1},
       {"first name a link", {Taken::ByLink}, values, "0F3A9C21", 1},
+      {"first name a link to nothing", {Taken::ByLinkToNothing}, values, "0F3A9C21", 1},
       {"first names taken in every way",
        {Taken::ByFolder, Taken::ByFile, Taken::ByLink, Taken::ByFolder}, values, "7FFFFFFF", 4},
       // A value drawn again is drawn anew, not tried a second time.
@@ -298,6 +383,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
     EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), c.randomDraws);
     // What was at the taken names is as it was, and no other entry is left.
     EXPECT_EQ(ReadFile("other.txt"), Earlier);
+    EXPECT_FALSE(FileExists("planted.txt"));
     for (size_t at = 1; at < planted.size(); ++at) {
       if (c.taken[at - 1] == Taken::ByFile) {
         EXPECT_EQ(ReadFile(planted[at]), Earlier);
@@ -305,7 +391,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
       if (c.taken[at - 1] == Taken::ByFolder) {
         EXPECT_TRUE(std::filesystem::is_empty(planted[at]));
       }
-      if (c.taken[at - 1] == Taken::ByLink) {
+      if (c.taken[at - 1] == Taken::ByLink || c.taken[at - 1] == Taken::ByLinkToNothing) {
         EXPECT_TRUE(std::filesystem::is_symlink(planted[at]));
       }
     }
@@ -317,6 +403,8 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
 }
 
 TEST_F(LogFileTest, RunEndsWithOneWhenNoFreshNameCanBeHad) {
+  // Nor can the default log be had: the folder TEMP names is missing.
+  setenv("TEMP", "missing/", 1);
   standin::SetRunningAccount(standin::SystemSid, false);
   ASSERT_EQ(mkdir("Quillmore.log", 0777), 0);
   ASSERT_EQ(mkdir(FreshName().c_str(), 0777), 0);
@@ -326,15 +414,16 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNoFreshNameCanBeHad) {
   standin::FailCalls(standin::Call::CreateFileW, 2, 1, ERROR_FILE_EXISTS);
   standin::FailCalls(standin::Call::RtlGenRandom, 1, 1, 0);
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
-  // Every name taken: the log's open, the first name and 100 more.
+  // Every name taken: the log's open, the first name and 100 more, then the default log's
+  // open and its first fresh name, both in the missing folder.
   testing_support::ResetPlatform();
   standin::SetRunningAccount(standin::SystemSid, false);
-  standin::FailCalls(standin::Call::CreateFileW, 2, standin::Forever, ERROR_FILE_EXISTS);
+  standin::FailCalls(standin::Call::CreateFileW, 2, 101, ERROR_FILE_EXISTS);
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
   // The same here, where the line is skipped as while the installer runs, to count the calls.
   SkipUnwritableLogLines();
   WriteLogLine(LogFilePath, "line");
-  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 100);
+  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 100 + 2);
   EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 100);
   EXPECT_EQ(QuillmoreEntries(), (std::vector<std::string>{FreshName(), "Quillmore.log"}));
 
@@ -342,10 +431,10 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNoFreshNameCanBeHad) {
   testing_support::ResetPlatform();
   standin::SetRunningAccount(standin::SystemSid, false);
   standin::SetRandomValues(std::vector<DWORD>(1000, 0x0F3A9C21));
-  standin::FailCalls(standin::Call::CreateFileW, 2, standin::Forever, ERROR_FILE_EXISTS);
+  standin::FailCalls(standin::Call::CreateFileW, 2, 2, ERROR_FILE_EXISTS);
   SkipUnwritableLogLines();
   WriteLogLine(LogFilePath, "line");
-  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 1);
+  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 1 + 2);
   EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 200);
 }
 
@@ -431,12 +520,17 @@ TEST_F(LogFileTest, RunAsSystemOpensItsOwnLogOnceAndAsksNothingItNeedsNot) {
     EXPECT_EQ(standin::CallCount(standin::Call::GetDriveTypeW) +
                   standin::CallCount(standin::Call::GetVolumeInformationByHandleW),
               c.volumeQuestions);
-    // The kind, links and identity of the file found, and the identity of a fresh one.
-    EXPECT_EQ(standin::CallCount(standin::Call::GetFileInformationByHandle),
-              c.opens == 2 && c.file != LogFile::New ? 2 : 1);
+    // The kind and the links of the file found, nothing of one made; never which file it is.
+    EXPECT_EQ(standin::CallCount(standin::Call::GetFileAttributeTagInfo),
+              c.file == LogFile::New ? 0 : 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::GetFileStandardInfo),
+              c.file == LogFile::New ? 0 : 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::GetFileInformationByHandle), 0);
+    EXPECT_EQ(standin::CallCount(standin::Call::FileIdInfo), 0);
     EXPECT_EQ(standin::CallCount(standin::Call::GetTokenInformation), 2);
-    EXPECT_EQ(standin::CallCount(standin::Call::CreateMutexW), 1);
-    EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex), 12);
+    // The lock, taken and let go for each line.
+    EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 12);
+    EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 12);
     LeaveCaseFolder();
   }
 }

@@ -9,6 +9,8 @@
 #include "../support/test_support.h"
 #include "log/ansi_text.h"
 #include "log/run_log.h"
+#include "platform/file.h"
+#include "platform/process.h"
 #include "platform/standin/control.h"
 
 namespace {
@@ -74,30 +76,19 @@ TEST_F(RunLogTest, AppendsToWhatIsThereAndFollowsPathChanges) {
   EXPECT_EQ(ReadFile("other\\Quillmore.log"), "[05.03.2015 at 10:00:00] three\r\n");
 }
 
-TEST_F(RunLogTest, UnopenableLogEndsWithExitCodeOneAndLeavesNoFile) {
+TEST_F(RunLogTest, LogThatCannotBeHadAnywhereEndsWithExitCodeOneAndLeavesNoFile) {
   LogFilePath.clear();
   EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
 
+  // Its folder missing, and the one TEMP names as well.
+  setenv("TEMP", "missing/", 1);
   LogFilePath = L"missing/Quillmore.log";
   EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
-  EXPECT_FALSE(FileExists("missing"));
-
-  // A directory in the file's place cannot be opened either.
-  LogFilePath = L"taken";
-  ASSERT_TRUE(std::filesystem::create_directory("taken"));
-  EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
-
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"taken"});
-
-  LogFilePath = L"refused.log";
-  standin::FailCalls(standin::Call::CreateFileW, 1, 1, 32);  // ERROR_SHARING_VIOLATION
-  EXPECT_EXIT(WriteLogLine(LogFilePath, "banner"), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
 TEST_F(RunLogTest, UnwritableLinesSkippedOnceAskedUntilTheLogIsClosed) {
+  setenv("TEMP", "missing/", 1);
   SkipUnwritableLogLines();
   LogFilePath = L"missing/Quillmore.log";
   WriteLogLine(LogFilePath, "skipped");
@@ -146,73 +137,121 @@ TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLockOfItsFileAndReleasesIt) {
   LogFilePath = L"Quillmore.log";
   WriteLogLine(LogFilePath, "one");
   WriteLogLine(LogFilePath, "two");
-  // One mutex for the log, taken for each line and kept, as the file, until the log changes or
-  // the run ends.
-  EXPECT_EQ(standin::MutexNames().size(), 1u);
-  EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex), 2);
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 2);
+  EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 2);
   LogFilePath = L"other.log";
   WriteLogLine(LogFilePath, "three");
-  ASSERT_EQ(standin::MutexNames().size(), 2u);
-  EXPECT_NE(standin::MutexNames()[0], standin::MutexNames()[1]);
-  // The file and the lock of the log written last, until the run ends.
-  EXPECT_EQ(standin::OpenHandleCount(), 2);
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 3);
+  EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 3);
+  // Nothing but the file of the log written last stays open, until the run ends.
+  EXPECT_EQ(standin::OpenHandleCount(), 1);
   CloseRunLog();
   EXPECT_EQ(standin::OpenHandleCount(), 0);
+  EXPECT_EQ(standin::SleepCount(), 0);
 }
 
-TEST_F(RunLogTest, RunsNamingOneFileInAnyWayTakeOneLock) {
+// Another run's handle on an existing file, holding the lock's byte (or letting it go).
+struct OtherRun {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  OVERLAPPED byte{};
+
+  explicit OtherRun(const std::string& path) {
+    file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    byte.Offset = 0xFFFFFFFE;
+    byte.OffsetHigh = 0x7FFFFFFF;
+  }
+  bool Hold() {
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte);
+  }
+  void LetGo() { UnlockFileEx(file, 0, 1, 0, &byte); }
+};
+
+TEST_F(RunLogTest, RunsNamingOneFileInAnyWayWaitForOneAnother) {
   ASSERT_TRUE(std::filesystem::create_directory("sub"));
   WriteFile("Quillmore.log", "");
   ASSERT_EQ(link("Quillmore.log", "sub/linked.log"), 0);
-  WriteFile("sub/other.log", "");
-  // Each path as the first of a run's lines: the lock is found when the log is first opened.
+  std::string expected;
   for (const char* path : {"Quillmore.log", "./Quillmore.log", "sub/../Quillmore.log",
-                           "sub//..//Quillmore.log", "sub/linked.log", "sub/other.log"}) {
+                           "sub//..//Quillmore.log", "sub/linked.log"}) {
+    SCOPED_TRACE(path);
+    OtherRun other("Quillmore.log");
+    ASSERT_TRUE(other.Hold());
+    // Refused twice, the byte is let go before the third try.
+    const int tries = standin::CallCount(standin::Call::LockFileEx);
+    standin::BeforeCall(standin::Call::LockFileEx, 3, [&other] { other.LetGo(); });
     LogFilePath = Wide(path);
     WriteLogLine(LogFilePath, path);
+    EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx) - tries, 3);
+    expected += std::string(Stamp) + path + "\r\n";
+    // Not given up: the next line takes the lock at once.
+    WriteLogLine(LogFilePath, "next");
+    EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx) - tries, 4);
+    expected += std::string(Stamp) + "next\r\n";
     CloseRunLog();
+    CloseHandle(other.file);
   }
-  const std::vector<std::wstring>& names = standin::MutexNames();
-  ASSERT_EQ(names.size(), 6u);
-  for (size_t run = 1; run < 5; ++run) EXPECT_EQ(names[run], names[0]) << run;
-  EXPECT_NE(names[5], names[0]);
+  EXPECT_EQ(ReadFile("Quillmore.log"), expected);
+  EXPECT_EQ(standin::OpenHandleCount(), 0);
 }
 
-TEST(LogLockName, NamesTheVolumeAndFileIndexInTheGlobalNamespace) {
-  EXPECT_EQ(LogLockNameOf(LogFileIdentity{true, 0x5A00C0DE, 0x1, 0xA721F2}),
-            L"Global\\Quillmore.log.5A00C0DE.0000000100A721F2");
-  EXPECT_NE(LogLockNameOf(LogFileIdentity{true, 1, 0, 2}), LogLockNameOf(LogFileIdentity{true, 2, 0, 1}));
+TEST_F(RunLogTest, HolderThatIsStuckKeepsTheRunWaitingTenSecondsInAllNeverMore) {
+  LogFilePath = L"Quillmore.log";
+  WriteFile("Quillmore.log", "");
+  OtherRun other("Quillmore.log");
+  ASSERT_TRUE(other.Hold());
+  // The first line waits six seconds, then gets the lock.
+  int tries = standin::CallCount(standin::Call::LockFileEx);
+  standin::BeforeCall(standin::Call::LockFileEx, 2, [] { standin::AdvanceTickCount(6000); });
+  standin::BeforeCall(standin::Call::LockFileEx, 3, [&other] { other.LetGo(); });
+  WriteLogLine(LogFilePath, "one");
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx) - tries, 3);
+  // The second waits the four seconds left, and goes in without it.
+  ASSERT_TRUE(other.Hold());
+  tries = standin::CallCount(standin::Call::LockFileEx);
+  standin::BeforeCall(standin::Call::LockFileEx, 2, [] { standin::AdvanceTickCount(4000); });
+  WriteLogLine(LogFilePath, "two");
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx) - tries, 2);
+  // Later lines do not wait at all.
+  WriteLogLine(LogFilePath, "three");
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx) - tries, 2);
+  const std::string stamp = Stamp;
+  EXPECT_EQ(ReadFile("Quillmore.log"), stamp + "one\r\n" + stamp + "two\r\n" + stamp + "three\r\n");
+  CloseRunLog();
+  CloseHandle(other.file);
 }
 
 TEST_F(RunLogTest, LineIsWrittenWhenTheLockCannotBeHad) {
   struct Case {
     const char* name;
     standin::Call call;
-    unsigned result;
-    int waitsAfterwards;  // for the two lines that follow
+    unsigned error;
   };
   const Case cases[] = {
-      {"no mutex", standin::Call::CreateMutexW, 5, 2},
-      {"abandoned by a run that ended", standin::Call::WaitForMutex, 0x80, 2},
-      {"failed wait", standin::Call::WaitForMutex, 0xFFFFFFFF, 2},
-      // A holder that never lets go is not waited for again.
-      {"timed out", standin::Call::WaitForMutex, 258, 0},
+      // No byte-range locks on that file system, or no reading through that handle.
+      {"lock not supported", standin::Call::LockFileEx, 50},
+      {"lock refused", standin::Call::LockFileEx, 5},
+      // A byte that cannot be let go would keep the run's next line waiting.
+      {"unlock failed", standin::Call::UnlockFileEx, 158},
   };
   int number = 0;
   for (const Case& c : cases) {
     const std::string path = "case" + std::to_string(++number) + ".log";
     LogFilePath = Wide(path);
-    standin::FailCalls(c.call, 1, 1, c.result);
+    standin::FailCalls(c.call, 1, 1, c.error);
     WriteLogLine(LogFilePath, "one");
-    const int waits = standin::CallCount(standin::Call::WaitForMutex);
+    const int tries = standin::CallCount(standin::Call::LockFileEx);
     WriteLogLine(LogFilePath, "two");
     WriteLogLine(LogFilePath, "three");
-    EXPECT_EQ(standin::CallCount(standin::Call::WaitForMutex) - waits, c.waitsAfterwards) << c.name;
+    // Not tried again for the run's later lines.
+    EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), tries) << c.name;
     const std::string stamp = Stamp;
     EXPECT_EQ(ReadFile(path), stamp + "one\r\n" + stamp + "two\r\n" + stamp + "three\r\n") << c.name;
     CloseRunLog();
     EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
   }
+  EXPECT_EQ(standin::SleepCount(), 0);
 }
 
 }  // namespace
