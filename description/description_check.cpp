@@ -9,38 +9,6 @@ namespace {
 constexpr unsigned MostVersionFields = 4;
 constexpr std::uint64_t LargestField = 2147483647;
 
-// One to four fields of the digits 0-9 joined by single dots: a package's ProductVersion.
-bool IsDottedVersion(const std::string& version) {
-  unsigned fields = 1;
-  bool fieldHasDigit = false;
-  for (char c : version) {
-    if (c == '.') {
-      if (!fieldHasDigit || ++fields > MostVersionFields) return false;
-      fieldHasDigit = false;
-    } else if (c >= '0' && c <= '9') {
-      fieldHasDigit = true;
-    } else {
-      return false;
-    }
-  }
-  return fieldHasDigit;
-}
-
-// A field of a dotted version above what the comparison takes as a number (it would clamp
-// it), by its value: leading zeros do not count.
-bool HasFieldTooLarge(const std::string& dottedVersion) {
-  std::uint64_t field = 0;
-  for (char c : dottedVersion) {
-    if (c == '.') {
-      field = 0;
-      continue;
-    }
-    field = field * 10 + static_cast<std::uint64_t>(c - '0');
-    if (field > LargestField) return true;
-  }
-  return false;
-}
-
 DescriptionVerdict Refused(DescriptionRefusal refusal) {
   DescriptionVerdict verdict;
   verdict.refusal = refusal;
@@ -63,6 +31,33 @@ bool ValuesDiffer(const std::vector<TaggedLine>& tagged, DescriptionRefusal refu
 
 }  // namespace
 
+VersionFault FindVersionFault(const std::string& version) {
+  size_t fields = 1;
+  size_t fieldStart = 0;
+  size_t fifthField = 0;
+  size_t tooLarge = std::string::npos;
+  std::uint64_t field = 0;
+  for (size_t at = 0; at < version.size(); ++at) {
+    const char c = version[at];
+    if (c == '.') {
+      if (at == fieldStart) return {DotWithoutNumber, at};
+      if (++fields == MostVersionFields + 1) fifthField = at;
+      fieldStart = at + 1;
+      field = 0;
+    } else if (c >= '0' && c <= '9') {
+      // By its value, leading zeros aside; past the largest it stays past it, never wraps.
+      if (field <= LargestField) field = field * 10 + static_cast<std::uint64_t>(c - '0');
+      if (field > LargestField && tooLarge == std::string::npos) tooLarge = fieldStart;
+    } else {
+      return {NotDigitOrDot, at};
+    }
+  }
+  if (fieldStart == version.size()) return {EndsWithoutNumber, version.size()};
+  if (fields > MostVersionFields) return {MoreThanFourFields, fifthField};
+  if (tooLarge != std::string::npos) return {FieldAboveLargest, tooLarge};
+  return {};
+}
+
 const char* TagOf(DescriptionRefusal refusal) {
   return refusal == UpgradeCodeAcrossSplit || refusal == UpgradeCodeValuesDiffer ||
                  refusal == NoUpgradeCodeLine
@@ -78,8 +73,10 @@ DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
     verdict.packedForm = PackGuid(upgradeCode);
     return verdict;
   }
-  if (!IsDottedVersion(requestedVersion)) return Refused(VersionNotDotted);
-  if (HasFieldTooLarge(requestedVersion)) return Refused(VersionFieldTooLarge);
+  // A field above the largest the comparison takes as a number: it would clamp it.
+  const VersionFaultKind fault = FindVersionFault(requestedVersion).kind;
+  if (fault == FieldAboveLargest) return Refused(VersionFieldTooLarge);
+  if (fault != VersionSound) return Refused(VersionNotDotted);
   return {};
 }
 

@@ -35,6 +35,24 @@ struct DescriptionVerdict {
   std::string packedForm;
 };
 
+// Where a requested version breaks the rule of one to four fields of the digits 0-9 joined by
+// single dots, none above 2147483647 by its value (the form of a package's ProductVersion, each
+// field one that the comparison takes as a number). The first fault from the left, a
+// character or dot out of place before too many fields, and those before a field too large.
+enum VersionFaultKind {
+  VersionSound,
+  NotDigitOrDot,       // at: that character
+  DotWithoutNumber,    // at: the dot, with no digit since the start or the dot before it
+  EndsWithoutNumber,   // the version is empty or ends with a dot; at: its length
+  MoreThanFourFields,  // at: the dot that begins the fifth field
+  FieldAboveLargest,   // at: the field's first character
+};
+struct VersionFault {
+  VersionFaultKind kind = VersionSound;
+  size_t at = 0;
+};
+VersionFault FindVersionFault(const std::string& version);
+
 // The values alone: the upgrade code, then the version.
 DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,
                                           const std::string& requestedVersion);

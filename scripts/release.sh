@@ -2,8 +2,8 @@
 # Builds the shipped 32-bit programs from the commit checked out, which must be the whole tree,
 # in a fresh build folder, checks their size and headers, and writes
 # dist/Quillmore-<version>.zip: the programs, a sample Quillmore.xml, the users' part of the
-# README, the licence and SHA256SUMS; and beside it Quillmore-<version>.zip.sha256, the
-# archive's own checksum, to be published apart from it. Given a code-signing certificate and
+# README, the changelog, the licence and SHA256SUMS; and beside it
+# Quillmore-<version>.zip.sha256, the archive's own checksum, to be published apart from it. Given a code-signing certificate and
 # its key, the programs are signed (Authenticode, SHA-256) before their checksums are taken.
 #
 #   scripts/release.sh [--cert FILE --key FILE | --pkcs12 FILE] [--password-file FILE]
@@ -98,7 +98,7 @@ for target in "${targets[@]}"; do
     cp "$program" "$stage/"
   fi
 done
-cp "$source/samples/Quillmore.xml" "$source/LICENSE" "$stage/"
+cp "$source/samples/Quillmore.xml" "$source/CHANGELOG.md" "$source/LICENSE" "$stage/"
 # Everything before the developers' part.
 sed '/^## Development/,$d' "$source/README.md" >"$stage/README.md"
 

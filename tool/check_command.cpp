@@ -76,6 +76,17 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     return answer.exitCode;
   }
   out.output += CheckReportText(findings);
-  const bool sound = findings.problems.empty() && findings.packedFormWithKey.empty();
-  return sound ? ToolSucceeded : DescriptionFileFaulty;
+  return ProblemLines(findings).empty() ? ToolSucceeded : DescriptionFileFaulty;
+}
+
+int ReadScriptValues(const ToolArguments& arguments, DescriptionValues& values, ToolOutput& out) {
+  if (!ReadDescriptionValues(arguments, L"", values, out)) return ToolFailed;
+  // A script from such a file could never find the product: the deployment system would
+  // install on every machine and report a failure after each.
+  const std::wstring problems = ProblemLines(FindInstalledProducts(
+      values.path, values.upgradeCode, values.requestedVersion, values.verdict));
+  if (problems.empty()) return ToolSucceeded;
+  out.errors += ErrorLine(arguments, values.path + L": no script is written for this file.") +
+                problems;
+  return DescriptionFileFaulty;
 }

@@ -26,19 +26,12 @@ std::string OrderWord(VersionOrder order) {
   return order == Equal ? "the same" : "older";
 }
 
-// Dotted fields of the digits 0-9 only, as the Windows Installer writes a DisplayVersion.
+// Fields of the digits 0-9 joined by single dots, as the Windows Installer writes a
+// DisplayVersion from a ProductVersion: the requested version's rule, any number of fields of
+// any size. Up to a zero byte, as the comparison reads it.
 bool IsPlainNumbers(const std::string& version) {
-  const std::string text = version.c_str();
-  bool fieldHasDigit = false;
-  for (char c : text) {
-    if (c == '.' && fieldHasDigit)
-      fieldHasDigit = false;
-    else if (c >= '0' && c <= '9')
-      fieldHasDigit = true;
-    else
-      return false;
-  }
-  return fieldHasDigit;
+  const VersionFaultKind fault = FindVersionFault(version.c_str()).kind;
+  return fault == VersionSound || fault == MoreThanFourFields || fault == FieldAboveLargest;
 }
 
 std::string MissingVersionText(LONG error) {
@@ -81,6 +74,11 @@ std::wstring TableText(const std::vector<ProductRow>& rows, const std::string& r
 // The number of fields of a version, as shown.
 std::string FieldCount(const std::string& version) {
   return DecimalText(VersionComponentCount(version));
+}
+
+// "1 field", "3 fields".
+std::string FieldsText(const std::string& version) {
+  return FieldCount(version) + (VersionComponentCount(version) == 1 ? " field" : " fields");
 }
 
 std::string DecisionText(DetectionResult result) {
@@ -214,7 +212,7 @@ struct ReportTaker {
     if (!IsPlainNumbers(read.version))
       order += ", not numbers: read as " + VersionAsCompared(read.version);
     if (OrderedByComponentCount(read.version, findings.requestedVersion)) {
-      order += ", by " + FieldCount(read.version) + " fields against " +
+      order += ", by " + FieldsText(read.version) + " against " +
                FieldCount(findings.requestedVersion) + ", the shared ones equal";
       std::string& byFieldCount =
           read.order == Newer ? findings.newerByFieldCount : findings.olderByFieldCount;
@@ -301,10 +299,18 @@ std::wstring FieldCountNote(const CheckFindings& findings) {
   if (installed.empty()) return L"";
   return ShownAnsiText(
       "the result comes from the number of fields: the installed " + installed + " has " +
-      FieldCount(installed) + " fields, the requested " + findings.requestedVersion + " has " +
+      FieldsText(installed) + ", the requested " + findings.requestedVersion + " has " +
       FieldCount(findings.requestedVersion) +
       ", the fields both have are equal, and Quillmore.exe counts the version with more "
       "fields as newer");
+}
+
+std::wstring ProblemLines(const CheckFindings& findings) {
+  std::wstring lines;
+  for (const std::wstring& problem : findings.problems) lines += L"Problem: " + problem + LineEnd;
+  const std::string packedForm = PackedFormProblem(findings);
+  if (!packedForm.empty()) lines += ShownAnsiText("Problem: " + packedForm + "\r\n");
+  return lines;
 }
 
 std::wstring CheckReportText(const CheckFindings& findings) {
@@ -315,10 +321,7 @@ std::wstring CheckReportText(const CheckFindings& findings) {
     values += " (packed), " + UnpackCode(findings.upgradeCode);
   values += "\r\nRequested version: " + findings.requestedVersion + "\r\n";
   text += ShownAnsiText(values);
-  for (const std::wstring& problem : findings.problems) text += L"Problem: " + problem + LineEnd;
-  const std::string packedForm = PackedFormProblem(findings);
-  if (!packedForm.empty()) text += ShownAnsiText("Problem: " + packedForm + "\r\n");
-  text += LineEnd;
+  text += ProblemLines(findings) + LineEnd;
   if (!findings.versionChecked)
     return text + WideOfAscii(
                       "Installed products: not looked up; Quillmore.exe checks neither the file "

@@ -51,6 +51,11 @@ CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
 // numbers, why, as a clause; else the empty text.
 std::wstring FieldCountNote(const CheckFindings& findings);
 
+// check's "Problem:" lines, CR LF line ends: why Quillmore.exe refuses the file, and an upgrade
+// code it never finds as written. Empty when there is none; else check ends with 3 and
+// detection-script writes no script.
+std::wstring ProblemLines(const CheckFindings& findings);
+
 // The report that `check` prints: the values, one row per product found, the decision.
 // CR LF line ends.
 std::wstring CheckReportText(const CheckFindings& findings);

@@ -34,5 +34,9 @@ struct DescriptionValues {
 bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& prefix,
                            DescriptionValues& values, ToolOutput& out);
 
+// detection-script's description file, read as check reads it: exit code 0 when check finds no
+// problem; else check's exit code, with its reason or its "Problem:" lines on standard error.
+int ReadScriptValues(const ToolArguments& arguments, DescriptionValues& values, ToolOutput& out);
+
 // "QuillmoreTool <command>: <message>" with its line end.
 std::wstring ErrorLine(const ToolArguments& arguments, const std::wstring& message);

@@ -1,45 +1,33 @@
 #include "description_text.h"
 
+#include <algorithm>
+
+#include "../description/description_check.h"
 #include "../text/decimal.h"
 #include "guid.h"
 
-namespace {
-
-// The largest field the program compares as a number: it refuses a version with a larger one.
-constexpr unsigned long long LargestField = 2147483647;
-// The most fields Quillmore.exe takes in a requested version.
-constexpr size_t MostFields = 4;
-
-}  // namespace
-
 std::string VersionProblem(const std::string& version) {
-  if (version.empty()) return "it is empty";
-  size_t fieldStart = 0;
-  size_t fields = 1;
-  unsigned long long field = 0;
-  // A field too large counts only once the version is otherwise sound, as for the program.
-  std::string tooLarge;
-  for (size_t at = 0; at <= version.size(); ++at) {
-    const std::string where = " at character " + DecimalText(at + 1);
-    if (at == version.size() || version[at] == '.') {
-      if (at == fieldStart)
-        return at == version.size() ? "it ends with a dot" : "it has a dot" + where +
-                                                                 " with no number before it";
-      field = 0;
-      fieldStart = at + 1;
-      fields += at == version.size() ? 0 : 1;
-      continue;
-    }
-    if (version[at] < '0' || version[at] > '9')
-      return "it has " + Shown(version[at]) + where +
+  // The verdict is the program's; only the words are the tool's.
+  const VersionFault fault = FindVersionFault(version);
+  const std::string where = " at character " + DecimalText(fault.at + 1);
+  switch (fault.kind) {
+    case VersionSound:
+      return "";
+    case NotDigitOrDot:
+      return "it has " + Shown(version[fault.at]) + where +
              ", where only digits and dots belong (like 2.1.0)";
-    if (field <= LargestField) field = field * 10 + static_cast<unsigned>(version[at] - '0');
-    if (field > LargestField && tooLarge.empty())
-      tooLarge = "its field from character " + DecimalText(fieldStart + 1) + " is above 2147483647";
+    case DotWithoutNumber:
+      return "it has a dot" + where + " with no number before it";
+    case EndsWithoutNumber:
+      return version.empty() ? "it is empty" : "it ends with a dot";
+    case MoreThanFourFields:
+      return "it has " +
+             DecimalText(static_cast<size_t>(std::count(version.begin(), version.end(), '.')) + 1) +
+             " fields, where Quillmore.exe takes one to four";
+    case FieldAboveLargest:
+      return "its field from character " + DecimalText(fault.at + 1) + " is above 2147483647";
   }
-  if (fields > MostFields)
-    return "it has " + DecimalText(fields) + " fields, where Quillmore.exe takes one to four";
-  return tooLarge;
+  return "";
 }
 
 bool HasFourthField(const std::string& version) {

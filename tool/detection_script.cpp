@@ -44,7 +44,6 @@ $ProductsKey = 'SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1
 $FullLanguage = $ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage'
 
 # The code page of the ANSI texts Quillmore.exe reads: 0 is the system's ANSI code page.
-# (The tests set 1252, as PowerShell on Linux takes 0 for UTF-8.)
 $AnsiCodePage = 0
 
 #region registry

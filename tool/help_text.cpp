@@ -66,8 +66,10 @@ const CommandHelp Commands[] = {
      "  the ANSI code page, a 32-bit PowerShell in ConstrainedLanguage mode): one line\n"
      "  \"cannot decide: ...\" on standard error, no output, exit code 1. Runs in FullLanguage\n"
      "  and ConstrainedLanguage mode; needs Windows PowerShell 5.1 or later.\n"
-     "  Without -o it goes to standard output; -o and --force as for describe. A description\n"
-     "  file that Quillmore.exe refuses is refused with exit code 3.\n"},
+     "  Without -o it goes to standard output; -o and --force as for describe. Where check\n"
+     "  ends with 3 (a description file that Quillmore.exe refuses, an upgrade code that is a\n"
+     "  GUID with only its dashes removed), no script is written: check's Problem lines go to\n"
+     "  standard error, and the exit code is 3.\n"},
     {"help", "QuillmoreTool.exe help [COMMAND]\nQuillmoreTool.exe COMMAND --help\n",
      "  Describes every command, or the one named. Command names may be in any letter case.\n"},
     {"--version", "QuillmoreTool.exe --version\n", "  Prints the tool's version.\n"},
@@ -79,7 +81,7 @@ constexpr char ExitCodes[] =
     "  1  failed: a file missing, unreadable or no installer package, a value malformed, the\n"
     "     output file exists; check --detect cannot decide\n"
     "  2  wrong command line: an unknown command or option, an argument missing or too many\n"
-    "  3  check, detection-script: Quillmore.exe refuses the description file; check: its\n"
+    "  3  check, detection-script: Quillmore.exe refuses the description file, or its\n"
     "     upgrade code is a GUID with only its dashes removed, so no product is found\n"
     "  4  internal error: the tool could not go on (out of memory, say)\n";
 

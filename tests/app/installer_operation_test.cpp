@@ -144,4 +144,15 @@ TEST(InstallerOperation, FirstOperationSwitchDecides) {
     EXPECT_EQ(DecideOperation(Wide(c.arguments)).operation, c.operation) << c.arguments;
 }
 
+// A reinstall or a patch applied through its package installs that package, and is checked
+// like any installation; aimed at the installed product's code it is not.
+TEST(InstallerOperation, ReinstallsAndPatchesThroughThePackageAreInstallations) {
+  EXPECT_TRUE(RequestsInstallation(L"/i product.msi REINSTALL=ALL REINSTALLMODE=vomus /qn"));
+  EXPECT_TRUE(RequestsInstallation(L"/i product.msi PATCH=D:\\pkg\\fix.msp /qn"));
+  EXPECT_TRUE(RequestsInstallation(L"/package product.msi \"PATCH=a.msp;b.msp\""));
+  EXPECT_FALSE(RequestsInstallation(Wide(Line("/i %s REINSTALL=ALL REINSTALLMODE=omus"))));
+  EXPECT_FALSE(RequestsInstallation(Wide(Line("/i %s PATCH=D:\\pkg\\fix.msp"))));
+  EXPECT_FALSE(RequestsInstallation(L"/p fix.msp REINSTALL=ALL"));
+}
+
 }  // namespace

@@ -97,12 +97,13 @@ def wine_environment(extra=None):
     return env
 
 
-def wine(*arguments, extra_env=None, timeout=120, check=True):
-    """Runs a Windows program of the prefix (reg, launcher, ...) and returns its result.
-    Output goes through files, not pipes: a Wine service process started on the way
-    would keep a pipe open long after the program ended."""
+def wine(*arguments, extra_env=None, timeout=120, check=True, cwd=None):
+    """Runs a Windows program of the prefix (reg, launcher, ...) and returns its result;
+    `cwd`, a folder on drive C, is its current directory. Output goes through files, not
+    pipes: a Wine service process started on the way would keep a pipe open long after the
+    program ended."""
     with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
-        result = subprocess.run(["setarch", "-R", WINE, *arguments],
+        result = subprocess.run(["setarch", "-R", WINE, *arguments], cwd=cwd,
                                 env=wine_environment(extra_env), stdin=subprocess.DEVNULL,
                                 stdout=stdout, stderr=stderr, timeout=timeout, check=False)
         stdout.seek(0)

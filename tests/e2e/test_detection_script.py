@@ -444,7 +444,8 @@ class DetectionScriptTest(ToolTestCase):
             "QuillmoreTool detection-script: %s: no such file.\r\n" % missing).encode()))
         self.assertEqual(self.run_tool("detection-script", "--force")[0], 2)
 
-        # What Quillmore.exe refuses, with check's reason; what check only notes passes.
+        # What Quillmore.exe refuses, with check's Problem lines; an upgrade code with only its
+        # dashes removed whose packed form has no key here passes, as check passes it.
         guid = "{%s-%s-%s-%s-%s}" % (code[:8], code[8:12], code[12:16], code[16:20], code[20:])
         refused = [("a GUID", self.description_file(guid, "2.1.0", "guid.xml")),
                    ("no upgrade code", self.description_file("", "2.1.0", "no-code.xml")),
@@ -453,11 +454,14 @@ class DetectionScriptTest(ToolTestCase):
             with self.subTest(name):
                 exit_code, output, errors = self.run_tool("detection-script", refused_file)
                 self.assertEqual((exit_code, output), (3, b""))
-                reason = re.search(rb"\r\nProblem: ([^\r]*)\r\n",
-                                   self.run_tool("check", refused_file)[1]).group(1)
-                self.assertEqual(errors, b"QuillmoreTool detection-script: %s: %s\r\n" % (
-                    refused_file.encode(), reason))
+                problems = re.findall(rb"\r\n(Problem: [^\r]*\r\n)",
+                                      self.run_tool("check", refused_file)[1])
+                self.assertEqual(len(problems), 1)
+                self.assertEqual(errors, b"QuillmoreTool detection-script: %s: no script is "
+                                 b"written for this file.\r\n%s" % (refused_file.encode(),
+                                                                      problems[0]))
         unpacked = self.description_file(guid.strip("{}").replace("-", ""), "2.1.0", "dashless.xml")
+        self.assertEqual(self.run_tool("check", unpacked)[0], 0)
         self.assertEqual(self.run_tool("detection-script", unpacked)[0], 0)
 
 

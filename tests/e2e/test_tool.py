@@ -559,6 +559,12 @@ class ToolWithRegistryTest(ToolTestCase):
         self.assertTrue(output.endswith(b"  none: the key does not exist\r\n\r\n"
                                         b"Decision: install.\r\n"), output)
         self.assertToolRun(["check", "--detect"], 0)
+        # A script from it could never find the product: none is written.
+        script = os.path.join(self.sandbox.root, "detect.ps1")
+        self.assertToolRun(["detection-script", "-o", windows_path(script)], 3, b"", (
+            "QuillmoreTool detection-script: %s: no script is written for this file.\r\n"
+            "Problem: %s\r\n" % (windows_path(self.description), problem)).encode())
+        self.assertFalse(os.path.exists(script))
 
     def test_utf16_description_file_checked_as_the_ansi_one(self):
         code, product = new_code(), new_code()
@@ -580,6 +586,7 @@ class ToolWithRegistryTest(ToolTestCase):
         # A product under the code meant: the file is refused all the same, looked up nowhere.
         self.registry.add_products(UPGRADE_KEY, [(new_code(), "3.0.0")])
         path = windows_path(self.description)
+        script = os.path.join(self.sandbox.root, "detect.ps1")
         for name, content, _, _, _, problem in refused_description_files(UPGRADE_KEY,
                                                                          UPGRADE_CODE):
             with self.subTest(name):
@@ -593,8 +600,10 @@ class ToolWithRegistryTest(ToolTestCase):
                                "started.\r\n" % problem).encode(), output)
                 self.assertToolRun(["check", "--detect"], 1, b"", (
                     "QuillmoreTool check: cannot decide: %s: %s\r\n" % (path, problem)).encode())
-                self.assertToolRun(["detection-script"], 3, b"", (
-                    "QuillmoreTool detection-script: %s: %s\r\n" % (path, problem)).encode())
+                self.assertToolRun(["detection-script", "-o", windows_path(script)], 3, b"", (
+                    "QuillmoreTool detection-script: %s: no script is written for this file.\r\n"
+                    "Problem: %s\r\n" % (path, problem)).encode())
+                self.assertFalse(os.path.exists(script))
 
 
 class DryRunTest(QuillmoreTestCase):

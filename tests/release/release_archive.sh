@@ -3,7 +3,8 @@
 # which it must refuse, then with an ignored header in the tree and build flags in the
 # environment, neither of which may reach the build, signing with a throwaway self-made
 # certificate. Checks each program as built, before signing, against its size limit, and the
-# archive: its checksum beside it, the files it holds, their checksums, and each program's
+# archive: its checksum beside it, the files it holds (the changelog and a sample with Windows
+# line ends among them), their checksums, and each program's
 # signature, which verifies against that certificate and fails once one byte is changed; and
 # that the archive's README names nothing its readers never see, and that its osslsigncode
 # example works as written.
@@ -78,7 +79,7 @@ printf '%s  %s\n' "$(sha256sum <"$archive" | cut -d' ' -f1)" "Quillmore-$version
   cmp -s - "$archive.sha256" || fail "$archive.sha256 is not the archive's checksum line"
 (cd "$clone/dist" && sha256sum --quiet --strict --check "Quillmore-$version.zip.sha256") ||
   fail "sha256sum -c does not read $archive.sha256"
-expected=$(printf '%s\n' "${programs[@]}" LICENSE Quillmore.xml README.md SHA256SUMS |
+expected=$(printf '%s\n' "${programs[@]}" CHANGELOG.md LICENSE Quillmore.xml README.md SHA256SUMS |
   LC_ALL=C sort)
 held=$(unzip -Z1 "$archive" | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "holds $(echo $held), not $(echo $expected)"
@@ -89,6 +90,13 @@ unzip -q "$archive" -d "$unpacked"
 ! grep -q '^## Development' "$unpacked/README.md" || fail "README holds the developers' part"
 bash "$(dirname "$0")/readme_words.sh" "$unpacked/README.md" --release-copy ||
   fail "the archive's README names what its readers never see"
+bash "$(dirname "$0")/readme_words.sh" "$unpacked/CHANGELOG.md" --release-copy ||
+  fail "the archive's changelog names what its readers never see"
+grep -q '^## Unreleased$\|^## [0-9]' "$unpacked/CHANGELOG.md" || fail "CHANGELOG.md has no version"
+# The sample as Windows' own editors show it, and not to be taken for a real product's file.
+sample=$unpacked/Quillmore.xml
+[ "$(grep -c $'\r$' "$sample")" -eq "$(wc -l <"$sample")" ] || fail "Quillmore.xml: not all CR LF"
+grep -q '<!--.*example' "$sample" || fail "Quillmore.xml does not say its values are an example"
 
 for program in "${programs[@]}"; do
   osslsigncode verify -CAfile "$scratch/cert.pem" -in "$unpacked/$program" >"$scratch/verify.log" \

@@ -285,6 +285,10 @@ TEST_F(CheckReportTest, DecisionsThatRestOnTheNumberOfFields) {
        "; the result comes from the number of fields: the installed 2.1.0 has 3 fields, the "
        "requested 2.1.0.0 has 4, the fields both have are equal, and Quillmore.exe counts the "
        "version with more fields as newer"},
+      {"2.0", "2", "older, by 1 field against 2, the shared ones equal",
+       "; the result comes from the number of fields: the installed 2 has 1 field, the "
+       "requested 2.0 has 2, the fields both have are equal, and Quillmore.exe counts the "
+       "version with more fields as newer"},
       // The numbers decide: no note, whatever the number of fields.
       {"2.1.0.5", "3.0.0", "newer", ""},
       {"2.1", "1.0.0", "older", ""},

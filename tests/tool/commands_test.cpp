@@ -212,6 +212,64 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
   }
 }
 
+// detection-script writes no script where check ends with 3: the file refused by the program,
+// or an upgrade code the program never finds. Its standard error holds check's Problem lines.
+TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
+  // The GUID's digits without dashes, whose packed form is the installed upgrade code.
+  constexpr char Unpacked[] = "6B1E3C2A94D74F058A213C5D7E9F0B14";
+  AddInstalledProduct(Upgrade, Product, "2.1.0");
+  const auto file = [](const std::string& code, const std::string& version) {
+    return "<Package>\r\n  <UpgradeCode>" + code + "</UpgradeCode>\r\n  <DisplayVersion>" +
+           version + "</DisplayVersion>\r\n</Package>\r\n";
+  };
+  struct Case {
+    std::string file;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {file(Upgrade, "2.1.0"), 0},
+      {file(Unpacked, "2.1.0"), 3},
+      // Digits that read as no GUID with a key: only missing, as far as the tool can tell.
+      {file("A2C3E1B67D4950F4A812C3D5E7F9B042", "2.1.0"), 0},
+      {file("{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}", "2.1.0"), 3},
+      {file(Upgrade, "2.1.0") + "<!-- <DisplayVersion>2.0</DisplayVersion> -->\r\n", 3},
+      {"<Package>\r\n  <DisplayVersion>2.1.0</DisplayVersion>\r\n</Package>\r\n", 3},
+      {file(Upgrade, ""), 3},
+      {file(Upgrade, "2.1.0.0.1"), 3},
+      {file(Upgrade, "2.4294967297"), 3},
+      {std::string("\0\0", 2), 3},
+  };
+  const std::vector<std::wstring> arguments = {L"detection-script", L"other.xml"};
+  for (const Case& c : cases) {
+    WriteFile("other.xml", c.file);
+    const ToolRun check = RunTool({"check", "other.xml"});
+    EXPECT_EQ(check.exitCode, c.exitCode) << c.file << check.out.output;
+    std::string problems;
+    for (size_t at = 0, end; (end = check.out.output.find("\r\n", at)) != std::string::npos;
+         at = end + 2)
+      if (check.out.output.compare(at, 9, "Problem: ") == 0)
+        problems += check.out.output.substr(at, end + 2 - at);
+    EXPECT_EQ(problems.empty(), c.exitCode == 0) << check.out.output;
+    DescriptionValues values;
+    ToolOutput out;
+    EXPECT_EQ(ReadScriptValues(ParseToolArguments(arguments), values, out), c.exitCode)
+        << c.file;
+    EXPECT_EQ(out.output, L"");
+    EXPECT_EQ(testing_support::Utf8(out.errors),
+              c.exitCode == 0 ? ""
+                              : "QuillmoreTool detection-script: other.xml: no script is written "
+                                "for this file.\r\n" + problems)
+        << c.file;
+  }
+  // A file it cannot read: check's reason, and 1.
+  DescriptionValues values;
+  ToolOutput out;
+  EXPECT_EQ(ReadScriptValues(ParseToolArguments({L"detection-script", L"none.xml"}), values, out),
+            1);
+  EXPECT_EQ(testing_support::Utf8(out.errors),
+            "QuillmoreTool detection-script: none.xml: no such file.\r\n");
+}
+
 TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
   standin::SetCurrentDirectoryPath("C:\\Tools\\work");  // where a relative log path goes
   WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);

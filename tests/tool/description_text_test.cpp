@@ -9,38 +9,50 @@
 
 namespace {
 
+constexpr char Packed[] = "1D8F5A3C2B7E09C4A8B6C5D4E3F2A1B0";
+
 TEST(DescriptionTextTest, VersionsThatAreDottedNumbers) {
   for (const char* version : {"2", "2.1.0", "0.0.0", "255.255.65535", "2.01.0", "1.2.3.4",
-                              "2147483647.0"})
+                              "2147483647.0", "00000000002147483647"}) {
     EXPECT_EQ(VersionProblem(version), "") << version;
+    EXPECT_EQ(CheckDescriptionValues(Packed, version).refusal, DescriptionUsable) << version;
+  }
   EXPECT_FALSE(HasFourthField("2.1.0"));
   EXPECT_TRUE(HasFourthField("2.1.0.7"));
   EXPECT_TRUE(HasFourthField("1.2.3.4.5"));
 }
 
 TEST(DescriptionTextTest, VersionsThatAreNot) {
+  // The words are the tool's, the verdict the program's: each version is refused by the
+  // program for the reason the words give.
   struct Case {
     const char* version;
     const char* problem;
+    DescriptionRefusal refusal;
   };
   const Case cases[] = {
-      {"", "it is empty"},
-      {"v2.1.0", "it has 'v' at character 1, where only digits and dots belong"},
-      {"2.1.0 ", "it has ' ' at character 6"},
-      {"2.1-beta", "it has '-' at character 4"},
-      {".2.1", "it has a dot at character 1 with no number before it"},
-      {"2..1", "it has a dot at character 3 with no number before it"},
-      {"2.1.", "it ends with a dot"},
-      {"2.2147483648", "its field from character 3 is above 2147483647"},
-      {"99999999999999999999999", "its field from character 1 is above 2147483647"},
-      {"1.2.3.4.5", "it has 5 fields, where Quillmore.exe takes one to four"},
+      {"", "it is empty", VersionNotDotted},
+      {"v2.1.0", "it has 'v' at character 1, where only digits and dots belong",
+       VersionNotDotted},
+      {"2.1.0 ", "it has ' ' at character 6", VersionNotDotted},
+      {"2.1-beta", "it has '-' at character 4", VersionNotDotted},
+      {".2.1", "it has a dot at character 1 with no number before it", VersionNotDotted},
+      {"2..1", "it has a dot at character 3 with no number before it", VersionNotDotted},
+      {"2.1.", "it ends with a dot", VersionNotDotted},
+      {"2.2147483648", "its field from character 3 is above 2147483647", VersionFieldTooLarge},
+      {"99999999999999999999999", "its field from character 1 is above 2147483647",
+       VersionFieldTooLarge},
+      {"1.2.3.4.5", "it has 5 fields, where Quillmore.exe takes one to four", VersionNotDotted},
       // A field too large is named only when nothing else is wrong, as the program checks.
-      {"99999999999.2.3.4.5", "it has 5 fields"},
-      {"99999999999x", "it has 'x' at character 12"},
+      {"99999999999.2.3.4.5", "it has 5 fields", VersionNotDotted},
+      {"99999999999x", "it has 'x' at character 12", VersionNotDotted},
+      {"1.2.3.4.5x", "it has 'x' at character 10", VersionNotDotted},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(VersionProblem(c.version).rfind(c.problem, 0), 0u)
         << c.version << ": " << VersionProblem(c.version);
+    EXPECT_EQ(CheckDescriptionValues(Packed, c.version).refusal, c.refusal) << c.version;
+  }
 }
 
 class DescriptionFileTextTest : public testing_support::WorkDirectoryTest {};

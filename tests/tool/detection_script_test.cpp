@@ -29,6 +29,8 @@ TEST(DetectionScriptText, FilledInAsciiCrLfAndWellUnderConfigurationManagersLimi
   EXPECT_EQ(Count(script, "\r"), Count(script, "\r\n"));
   EXPECT_EQ(Count(script, "\r\n#region registry\r\n"), 1u);
   EXPECT_EQ(Count(script, "\r\n#endregion registry\r\n"), 1u);
+  // It speaks to the administrator: nothing of how the project's own tests run it.
+  for (const char* word : {"test", "Linux"}) EXPECT_EQ(script.find(word), std::string::npos);
   // Configuration Manager takes scripts of up to 32 KB, its signature block included.
   EXPECT_LT(script.size(), 20u * 1024);
 }
