@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 
 #include "../platform/clock.h"
@@ -25,6 +26,10 @@ std::string TimeStampOf(const SYSTEMTIME& time);
 // had. Ends the process with exit code 1 when no file can be had, or a line cannot be written,
 // since the program has no other place to report anything.
 void WriteLogLine(const std::wstring& path, const std::string& message);
+
+// Appends the lines of one step, each as WriteLogLine would, in one write under one lock:
+// nothing happens between them, and each line costs the system calls of a write and its lock.
+void WriteLogLines(const std::wstring& path, std::initializer_list<std::string> messages);
 
 // From now on a line that cannot be written is skipped instead of ending the run: once the
 // installer's process exists, its exit code is the run's.
