@@ -93,9 +93,9 @@ int RunQuillmore(const std::wstring& commandLine) {
   const std::string upgradeCode = FirstValue(description.upgradeCodes);
   const std::string requestedVersion = FirstValue(description.displayVersions);
   const std::string upgradeCodeKey = UpgradeCodesKeyPrefix + upgradeCode;
-  WriteLogLine(LogFilePath, "Parameter(s): " + loggedParameters);
-  WriteLogLine(LogFilePath, "Given version number from xml-file: " + requestedVersion);
-  WriteLogLine(LogFilePath, "Given UpgradCode from xml-file: " + upgradeCode);
+  WriteLogLines(LogFilePath, {"Parameter(s): " + loggedParameters,
+                              "Given version number from xml-file: " + requestedVersion,
+                              "Given UpgradCode from xml-file: " + upgradeCode});
 
   DWORD exitCode = 0;
   if (!RequestsInstallation(arguments)) {

@@ -8,15 +8,15 @@ namespace {
 // The run log's lines for each step of the walk.
 struct WalkLogger {
   void operator()(const walk::UpgradeKeyMissing& step) const {
-    WriteLogLine(LogFilePath, "Registry path not found: HKEY_CLASSES_ROOT\\" + step.keyPath);
-    WriteLogLine(LogFilePath, "I.e. no versions found on this computer.");
+    WriteLogLines(LogFilePath, {"Registry path not found: HKEY_CLASSES_ROOT\\" + step.keyPath,
+                                "I.e. no versions found on this computer."});
   }
   void operator()(const walk::UpgradeKeyOpened& step) const {
     WriteLogLine(LogFilePath, "Registry path found: HKEY_CLASSES_ROOT\\" + step.keyPath);
   }
   void operator()(const walk::ProductFound& step) const {
-    WriteLogLine(LogFilePath, "Following value found: " + step.productCode);
-    WriteLogLine(LogFilePath, "Try to open Path: HKLM\\" + step.keyPath);
+    WriteLogLines(LogFilePath, {"Following value found: " + step.productCode,
+                                "Try to open Path: HKLM\\" + step.keyPath});
   }
   void operator()(const walk::ProductKeyMissing&) const {}
   void operator()(const walk::ProductKeyOpened& step) const {

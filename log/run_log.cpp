@@ -237,15 +237,23 @@ std::wstring DefaultLogFilePath() {
 }
 
 void WriteLogLine(const std::wstring& path, const std::string& message) {
+  WriteLogLines(path, {message});
+}
+
+void WriteLogLines(const std::wstring& path, std::initializer_list<std::string> messages) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   // Line ends are written as CR LF by the program itself, so every build writes the same
-  // bytes; the whole line goes in one write, so no other run's line can land inside it.
-  std::string record = TimeStampOf(now);
-  for (char c : message) {
-    if (c == '\n') record += '\r';
-    record += c;
+  // bytes; the lines go in one write, so no other run's line can land inside them.
+  const std::string stamp = TimeStampOf(now);
+  std::string record;
+  for (const std::string& message : messages) {
+    record += stamp;
+    for (char c : message) {
+      if (c == '\n') record += '\r';
+      record += c;
+    }
+    record += "\r\n";
   }
-  record += "\r\n";
   if (!AppendToLog(runLog, path, now, record) && !skipUnwritableLines) std::exit(1);
 }

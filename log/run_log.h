@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 
 #include "../platform/clock.h"
@@ -25,6 +26,12 @@ std::string TimeStampOf(const SYSTEMTIME& time);
 // had. Ends the process with exit code 1 when no file can be had, or a line cannot be written,
 // since the program has no other place to report anything.
 void WriteLogLine(const std::wstring& path, const std::string& message);
+
+// Appends the lines of one step, each stamped and ended as WriteLogLine does, in one write
+// under one lock: a line of its own would repeat the write and the lock's system calls. Only
+// for lines with nothing done between them, so that a step's lines are in the file before the
+// next step runs.
+void WriteLogLines(const std::wstring& path, std::initializer_list<std::string> messages);
 
 // From now on a line that cannot be written is skipped instead of ending the run: once the
 // installer's process exists, its exit code is the run's.

@@ -56,7 +56,7 @@ PRODUCT_LINE = "Following value found: "
 GOAL_START = 1.05
 GOAL_MEMORY = 1.05
 GOAL_WITH_INSTALLER = 2.1
-GOAL_PER_PRODUCT_MS = 0.6
+GOAL_PER_PRODUCT_MS = 0.25
 GOAL_LINEAR = 1.25  # cost per product at 10,000 over that at 1,000
 GOAL_SCRIPT = 5.0
 
@@ -345,7 +345,7 @@ def report(start, walk, big, script, memory):
     largest = max(costs)
     met["(3) per product"] = costs[largest] <= GOAL_PER_PRODUCT_MS
     show("per product at %d" % largest, "%.3f ms" % costs[largest],
-         goal_text("<= %.1f ms" % GOAL_PER_PRODUCT_MS, met["(3) per product"]))
+         goal_text("<= %.2f ms" % GOAL_PER_PRODUCT_MS, met["(3) per product"]))
     if BIG in costs:
         growth = costs[BIG] / per_product_ms(big, 1000)
         met["(3) linear"] = growth <= GOAL_LINEAR

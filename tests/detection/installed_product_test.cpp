@@ -65,6 +65,7 @@ TEST_F(InstalledProductTest, UpgradeCodeKeyMissing) {
             (Lines{"Registry path not found: HKEY_CLASSES_ROOT\\INSTALLER\\UpgradeCodes\\ABCD",
                    "I.e. no versions found on this computer."}));
   EXPECT_EQ(standin::CallCount(standin::Call::RegEnumValueA), 0);
+  EXPECT_EQ(standin::CallCount(standin::Call::WriteFile), 1);
 }
 
 TEST_F(InstalledProductTest, UpgradeCodeKeyWithoutValues) {
@@ -80,6 +81,10 @@ TEST_F(InstalledProductTest, OneProductWithTheRequestedVersion) {
             Join({{UpgradeKeyFound}, ProductLines("P1", VersionLine("2.1.0")), {RequestedLine}}));
   // The key whose opening is logged is the one the version is read from.
   EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 2);
+  // Six lines: the product found and the key it names go in one write, under one lock.
+  EXPECT_EQ(standin::CallCount(standin::Call::WriteFile), 5);
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 5);
+  EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 5);
 }
 
 TEST_F(InstalledProductTest, NewerProductEndsTheWalkAtOnce) {

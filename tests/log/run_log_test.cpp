@@ -150,6 +150,20 @@ TEST_F(RunLogTest, EveryLineIsAppendedUnderTheLockOfItsFileAndReleasesIt) {
   EXPECT_EQ(standin::SleepCount(), 0);
 }
 
+TEST_F(RunLogTest, LinesOfOneStepGoInOneWriteUnderOneLock) {
+  LogFilePath = L"Quillmore.log";
+  WriteLogLine(LogFilePath, "one");
+  const int writes = standin::CallCount(standin::Call::WriteFile);
+  WriteLogLines(LogFilePath, {"Following value found: {code}", "two\nlines"});
+  EXPECT_EQ(standin::CallCount(standin::Call::WriteFile) - writes, 1);
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 2);
+  EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 2);
+  const std::string stamp = Stamp;
+  EXPECT_EQ(ReadFile("Quillmore.log"), stamp + "one\r\n" + stamp +
+                                           "Following value found: {code}\r\n" + stamp +
+                                           "two\r\nlines\r\n");
+}
+
 // Another run's handle on an existing file, holding the lock's byte (or letting it go).
 struct OtherRun {
   HANDLE file = INVALID_HANDLE_VALUE;
