@@ -91,7 +91,7 @@ held=$(unzip -Z1 "$archive" | LC_ALL=C sort)
 unpacked=$scratch/unpacked
 unzip -q "$archive" -d "$unpacked"
 (cd "$unpacked" && sha256sum --quiet --check SHA256SUMS) || fail "checksums do not match"
-grep -q '^docs/' "$unpacked/SHA256SUMS" || fail "SHA256SUMS has no checksum of docs/"
+grep -q '  docs/' "$unpacked/SHA256SUMS" || fail "SHA256SUMS has no checksum of docs/"
 ! grep -q '^## Development' "$unpacked/README.md" || fail "README holds the developers' part"
 for page in $pages; do
   cmp -s "$clone/$page" "$unpacked/$page" || fail "$page is not the source tree's"
