@@ -27,8 +27,8 @@ ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "v": "\v", "f": "\f", "0": "\0", "\\
 
 def string_literals(code):
     """The narrow string literals of C++ source text, adjacent ones joined as the compiler joins
-    them, without comments, preprocessor lines, wide or raw literals and static_assert's
-    messages."""
+    them, raw ones included, without comments, preprocessor lines, wide literals and
+    static_assert's messages."""
     pieces = []
     joining = False  # the last token was a narrow literal: a next one continues it
     skip_depth = None  # paren depth at which a static_assert's arguments end
@@ -73,7 +73,7 @@ def string_literals(code):
                         text += code[at]
                         at += 1
                 at += 1
-            narrow = not prefix.group(1) and not prefix.group(2) and skip_depth is None
+            narrow = not prefix.group(1) and skip_depth is None
             if narrow and joining:
                 pieces[-1] += text
             elif narrow:
@@ -190,9 +190,10 @@ class TroubleshootingTableTest(unittest.TestCase):
             Refuse(refusal, "it has ", DecimalText(n), " links");
             CreateFileW(L"wide text", 'x', '"', 10'000);
             static_assert(sizeof(int) == 4, "a message for the compiler");
-            line = "Say \"hi\"\n";'''
+            line = "Say \"hi\"\n";
+            line = R"x(raw "text")x";'''
         self.assertEqual(string_literals(code), ["Exit code of installation: ", "it has ",
-                                                 " links", 'Say "hi"\n'])
+                                                 " links", 'Say "hi"\n', 'raw "text"'])
 
 
 if __name__ == "__main__":
