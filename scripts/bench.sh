@@ -3,7 +3,7 @@
 # program, against an empty program importing the program's DLLs and against the stub
 # installer alone, the walk over 1 to 10,000 products, a cmd.exe script doing the same
 # detection, peak memory. Prints medians of interleaved runs and ratios, with the goals beside
-# them; a few minutes. README, "Benchmark", says what each figure is.
+# them; a few minutes. docs/development/benchmark.md says what each figure is.
 #   BENCH_ROUNDS=N        more rounds (default 20)
 #   BENCH_BIG_ROUNDS=N    rounds at 10,000 products (default 2)
 #   BENCH_QUICK=1         one round at 1 and 10 products: checks that the benchmark runs

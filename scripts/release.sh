@@ -2,9 +2,10 @@
 # Builds the shipped 32-bit programs from the commit checked out, which must be the whole tree,
 # in a fresh build folder, checks their size and headers, and writes
 # dist/Quillmore-<version>.zip: the programs, a sample Quillmore.xml, the users' part of the
-# README, the changelog, the licence and SHA256SUMS; and beside it
-# Quillmore-<version>.zip.sha256, the archive's own checksum, to be published apart from it. Given a code-signing certificate and
-# its key, the programs are signed (Authenticode, SHA-256) before their checksums are taken.
+# README and its reference pages in docs/, the changelog, the licence and SHA256SUMS; and
+# beside it Quillmore-<version>.zip.sha256, the archive's own checksum, to be published apart
+# from it. Given a code-signing certificate and its key, the programs are signed (Authenticode,
+# SHA-256) before their checksums are taken.
 #
 #   scripts/release.sh [--cert FILE --key FILE | --pkcs12 FILE] [--password-file FILE]
 #                      [--timestamp URL]
@@ -99,19 +100,25 @@ for target in "${targets[@]}"; do
   fi
 done
 cp "$source/samples/Quillmore.xml" "$source/CHANGELOG.md" "$source/LICENSE" "$stage/"
-# Everything before the developers' part.
+# Everything before the developers' part, and the reference pages it links to beside it; the
+# developers' pages in docs/development/ stay out with that part.
 sed '/^## Development/,$d' "$source/README.md" >"$stage/README.md"
+mkdir "$stage/docs"
+cp "$source"/docs/*.md "$stage/docs/"
 
-# The same archive from the same files: fixed order, times and modes, no extra fields.
+# The same archive from the same files: fixed order, times and modes, no extra fields, no
+# entries for folders.
 archive=$PWD/dist/Quillmore-$version.zip
 commit_time=$(git log -1 --format=%ct)
 rm -f "$archive" "$archive.sha256"
 (
   cd "$stage"
-  sha256sum -- * >SHA256SUMS
-  chmod 644 -- *
-  touch -d "@$commit_time" -- *
-  TZ=UTC zip -X -q "$archive" -- *
+  mapfile -t files < <(find . -type f -printf '%P\n' | sort)
+  sha256sum -- "${files[@]}" >SHA256SUMS
+  files+=(SHA256SUMS)
+  chmod 644 -- "${files[@]}"
+  touch -d "@$commit_time" -- "${files[@]}"
+  TZ=UTC zip -X -D -q "$archive" -- "${files[@]}"
 )
 # Published apart from the archive, it shows a replaced archive too, not only a damaged one.
 (cd dist && sha256sum -- "Quillmore-$version.zip" >"Quillmore-$version.zip.sha256")

@@ -1,5 +1,5 @@
 """The benchmark behind scripts/bench.sh: the program under Wine against floors of its own kind,
-every figure a median of interleaved runs and every verdict a ratio (README, "Benchmark").
+every figure a median of interleaved runs and every verdict a ratio (docs/development/benchmark.md).
 
 Paths come in the environment, as for the end-to-end tests (scripts/bench.sh sets them):
     QUILLMORE_WINEPREFIX    a throwaway prefix; made here, removed at the end

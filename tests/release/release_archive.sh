@@ -6,8 +6,9 @@
 # archive: its checksum beside it, the files it holds (the changelog and a sample with Windows
 # line ends among them), their checksums, and each program's
 # signature, which verifies against that certificate and fails once one byte is changed; and
-# that the archive's README names nothing its readers never see, and that its osslsigncode
-# example works as written.
+# that the archive's README and the reference pages beside it name nothing their readers never
+# see and link to nothing the archive lacks, and that their osslsigncode example works as
+# written.
 #   release_archive.sh SOURCE-DIR VERSION PROGRAM-FILE-NAME:MAX-SIZE...
 set -euo pipefail
 source_dir=$1 version=$2
@@ -79,17 +80,34 @@ printf '%s  %s\n' "$(sha256sum <"$archive" | cut -d' ' -f1)" "Quillmore-$version
   cmp -s - "$archive.sha256" || fail "$archive.sha256 is not the archive's checksum line"
 (cd "$clone/dist" && sha256sum --quiet --strict --check "Quillmore-$version.zip.sha256") ||
   fail "sha256sum -c does not read $archive.sha256"
-expected=$(printf '%s\n' "${programs[@]}" CHANGELOG.md LICENSE Quillmore.xml README.md SHA256SUMS |
-  LC_ALL=C sort)
+# The reference pages beside the README, the developers' ones in docs/development/ left out.
+pages=$(cd "$clone" && git ls-files 'docs/*.md' | grep -v '^docs/development/' || true)
+[ -n "$pages" ] || fail "the source tree has no reference pages in docs/"
+expected=$(printf '%s\n' "${programs[@]}" CHANGELOG.md LICENSE Quillmore.xml README.md SHA256SUMS \
+  $pages | LC_ALL=C sort)
 held=$(unzip -Z1 "$archive" | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "holds $(echo $held), not $(echo $expected)"
 
 unpacked=$scratch/unpacked
 unzip -q "$archive" -d "$unpacked"
 (cd "$unpacked" && sha256sum --quiet --check SHA256SUMS) || fail "checksums do not match"
+grep -q '  docs/' "$unpacked/SHA256SUMS" || fail "SHA256SUMS has no checksum of docs/"
 ! grep -q '^## Development' "$unpacked/README.md" || fail "README holds the developers' part"
-bash "$(dirname "$0")/readme_words.sh" "$unpacked/README.md" --release-copy ||
-  fail "the archive's README names what its readers never see"
+for page in $pages; do
+  cmp -s "$clone/$page" "$unpacked/$page" || fail "$page is not the source tree's"
+done
+unpacked_pages=("$unpacked/README.md")
+for page in $pages; do unpacked_pages+=("$unpacked/$page"); done
+bash "$(dirname "$0")/readme_words.sh" "${unpacked_pages[@]}" --release-copy ||
+  fail "the archive's README or docs/ names what its readers never see"
+# Every link between the pages leads to a file the archive holds: none into the developers' part.
+for page in "${unpacked_pages[@]}"; do
+  links=$(grep -o '](\([^)#:]*\)[)#]' "$page" | sed 's/^](//; s/[)#]$//' || true)
+  for link in $links; do
+    [ -f "$(dirname "$page")/$link" ] ||
+      fail "${page#"$unpacked/"} links to $link, which the archive lacks"
+  done
+done
 bash "$(dirname "$0")/readme_words.sh" "$unpacked/CHANGELOG.md" --release-copy ||
   fail "the archive's changelog names what its readers never see"
 grep -q '^## Unreleased$\|^## [0-9]' "$unpacked/CHANGELOG.md" || fail "CHANGELOG.md has no version"
@@ -116,16 +134,16 @@ for program in "${programs[@]}"; do
   echo "$program: signed, verified, and refused once byte $offset is changed"
 done
 
-# The README's osslsigncode example, as the archive's copy writes it, run in a folder of its
+# The osslsigncode example of the archive's docs/checking-and-signing.md, run in a folder of its
 # own on the program as built: a password-protected PKCS#12 file with the password in a file,
 # and a time-stamp server on loopback in place of the example's.
 example_url=http://timestamp.example.com
 commands=$(awk '/^On Linux, with `osslsigncode`/ { found = 1; next }
                 found && /^    / { print substr($0, 5); taken = 1; next }
-                found && taken && /^[^ ]/ { exit }' "$unpacked/README.md")
+                found && taken && /^[^ ]/ { exit }' "$unpacked/docs/checking-and-signing.md")
 case $commands in
   *osslsigncode\ sign*"-ts $example_url"*) ;;
-  *) fail "no osslsigncode command with -ts $example_url in the README: $commands" ;;
+  *) fail "no osslsigncode command with -ts $example_url in the example: $commands" ;;
 esac
 read -r -a words <<<"$(grep 'osslsigncode sign' <<<"$commands")"
 pkcs12='' password_file='' input='' output=''
@@ -138,7 +156,7 @@ for i in "${!words[@]}"; do
   esac
 done
 [ -n "$pkcs12" ] && [ -n "$password_file" ] && [ -n "$input" ] && [ -n "$output" ] ||
-  fail "the README's osslsigncode command lacks -pkcs12, -readpass, -in or -out: $commands"
+  fail "the osslsigncode example lacks -pkcs12, -readpass, -in or -out: $commands"
 signing=$scratch/readme-signing
 mkdir "$signing"
 cp "$clone/build/release/windows-x86/$input" "$signing/$input"
@@ -172,10 +190,10 @@ local_url=http://127.0.0.1:$(cat "$time_stamps/port")
 
 (cd "$signing" && bash -euo pipefail -c "${commands//$example_url/$local_url}") \
   >"$scratch/readme-signing.log" 2>&1 ||
-  { cat "$scratch/readme-signing.log" >&2; fail "the README's osslsigncode command failed"; }
+  { cat "$scratch/readme-signing.log" >&2; fail "the osslsigncode example failed"; }
 osslsigncode verify -CAfile "$scratch/cert.pem" -TSA-CAfile "$time_stamps/tsa-cert.pem" \
   -in "$signing/$output" >"$scratch/verify.log" 2>&1 ||
-  { cat "$scratch/verify.log" >&2; fail "the README's command: signature does not verify"; }
+  { cat "$scratch/verify.log" >&2; fail "the osslsigncode example: signature does not verify"; }
 grep -q "Timestamp Server Signature verification: ok" "$scratch/verify.log" ||
-  { cat "$scratch/verify.log" >&2; fail "the README's command: no verified time stamp"; }
-echo "the README's osslsigncode command: signed $output, time-stamped, verified"
+  { cat "$scratch/verify.log" >&2; fail "the osslsigncode example: no verified time stamp"; }
+echo "the osslsigncode example: signed $output, time-stamped, verified"
