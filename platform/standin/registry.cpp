@@ -126,6 +126,7 @@ int OpenRegistryKeyCount() { return static_cast<int>(openKeys.size()); }
 
 std::vector<std::string> OpenRegistryKeyNames() {
   std::vector<std::string> names;
+  names.reserve(openKeys.size());
   for (const StandInKey* key : openKeys)
     names.push_back((key->hive == 0 ? "HKCR\\" : "HKLM\\") + key->path);
   return names;

@@ -29,36 +29,42 @@ using Lines = std::vector<std::string>;
 
 // Each call's most likely failure.
 struct LikelyFailure {
-  Call call;
   const char* name;
+  Call call;
   unsigned error;
 };
 constexpr LikelyFailure LikelyFailures[] = {
-    {Call::RegOpenKeyExA, "RegOpenKeyExA", 2},  // the product uninstalled meanwhile
-    {Call::RegEnumValueA, "RegEnumValueA", 1018},  // ERROR_KEY_DELETED: the same
-    {Call::RegQueryValueExA, "RegQueryValueExA", 1018},
-    {Call::CreateProcessW, "CreateProcessW", 5},  // refused by a scanner or a policy
-    {Call::WaitForSingleObject, "WaitForSingleObject", 6},
-    {Call::GetExitCodeProcess, "GetExitCodeProcess", 6},
-    {Call::GetModuleFileNameW, "GetModuleFileNameW", 8},  // out of memory: nothing else fails it
-    {Call::CreateFileW, "CreateFileW", 5},  // a file or folder closed to the account
-    {Call::GetFullPathNameW, "GetFullPathNameW", 8},
-    {Call::GetTokenInformation, "GetTokenInformation", 8},
-    {Call::GetSecurityInfo, "GetSecurityInfo", 5},
-    {Call::FileIdInfo, "FileIdInfo", 87},  // Windows 7, or a file system without file ids
-    {Call::GetFileInformationByHandle, "GetFileInformationByHandle", 1},  // not on that volume
-    {Call::GetFileAttributeTagInfo, "GetFileAttributeTagInfo", 1},
-    {Call::GetFileStandardInfo, "GetFileStandardInfo", 1},
-    {Call::GetVolumeInformationByHandleW, "GetVolumeInformationByHandleW", 1},
-    {Call::GetDriveTypeW, "GetDriveTypeW", 0},  // DRIVE_UNKNOWN
-    {Call::ConvertStringSecurityDescriptor, "ConvertStringSecurityDescriptor", 8},
-    {Call::WriteFile, "WriteFile", 112},  // the disk full
-    {Call::LockFileEx, "LockFileEx", 33},  // another run holds the byte
-    {Call::UnlockFileEx, "UnlockFileEx", 158},
-    {Call::OpenDescriptionFile, "OpenDescriptionFile", 32},  // a scanner holds it
-    {Call::RtlGenRandom, "RtlGenRandom", 8},
+    {"RegOpenKeyExA", Call::RegOpenKeyExA, 2},  // the product uninstalled meanwhile
+    {"RegEnumValueA", Call::RegEnumValueA, 1018},  // ERROR_KEY_DELETED: the same
+    {"RegQueryValueExA", Call::RegQueryValueExA, 1018},
+    {"CreateProcessW", Call::CreateProcessW, 5},  // refused by a scanner or a policy
+    {"WaitForSingleObject", Call::WaitForSingleObject, 6},
+    {"GetExitCodeProcess", Call::GetExitCodeProcess, 6},
+    {"GetModuleFileNameW", Call::GetModuleFileNameW, 8},  // out of memory: nothing else fails it
+    {"CreateFileW", Call::CreateFileW, 5},  // a file or folder closed to the account
+    {"GetFullPathNameW", Call::GetFullPathNameW, 8},
+    {"GetTokenInformation", Call::GetTokenInformation, 8},
+    {"GetSecurityInfo", Call::GetSecurityInfo, 5},
+    {"FileIdInfo", Call::FileIdInfo, 87},  // Windows 7, or a file system without file ids
+    {"GetFileInformationByHandle", Call::GetFileInformationByHandle, 1},  // not on that volume
+    {"GetFileAttributeTagInfo", Call::GetFileAttributeTagInfo, 1},
+    {"GetFileStandardInfo", Call::GetFileStandardInfo, 1},
+    {"GetVolumeInformationByHandleW", Call::GetVolumeInformationByHandleW, 1},
+    {"GetDriveTypeW", Call::GetDriveTypeW, 0},  // DRIVE_UNKNOWN
+    {"ConvertStringSecurityDescriptor", Call::ConvertStringSecurityDescriptor, 8},
+    {"WriteFile", Call::WriteFile, 112},  // the disk full
+    {"LockFileEx", Call::LockFileEx, 33},  // another run holds the byte
+    {"UnlockFileEx", Call::UnlockFileEx, 158},
+    {"OpenDescriptionFile", Call::OpenDescriptionFile, 32},  // a scanner holds it
+    {"RtlGenRandom", Call::RtlGenRandom, 8},
 };
-static_assert(std::size(LikelyFailures) == static_cast<size_t>(Call::Count));
+// One for each call, in the order of Call.
+constexpr bool InCallOrder() {
+  for (size_t at = 0; at < std::size(LikelyFailures); ++at)
+    if (static_cast<size_t>(LikelyFailures[at].call) != at) return false;
+  return std::size(LikelyFailures) == static_cast<size_t>(Call::Count);
+}
+static_assert(InCallOrder());
 
 const LikelyFailure& FailureOf(Call call) { return LikelyFailures[static_cast<int>(call)]; }
 
