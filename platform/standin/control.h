@@ -38,6 +38,11 @@ enum class Call {
   UnlockFileEx,
   OpenDescriptionFile,  // _wfopen
   RtlGenRandom,
+  GetFileAttributesW,
+  OpenProcessToken,
+  ConvertSidToStringSidW,
+  GetSystemDirectoryW,
+  GetConsoleProcessList,
   Count
 };
 inline constexpr int Forever = -1;

@@ -188,6 +188,11 @@ void Sleep(DWORD milliseconds) {
 }
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetSystemDirectoryW, &error)) {
+    standin::SetLastError(error);
+    return 0;
+  }
   if (systemDirectory.size() >= size) return static_cast<UINT>(systemDirectory.size() + 1);
   std::wmemcpy(buffer, systemDirectory.c_str(), systemDirectory.size() + 1);
   return static_cast<UINT>(systemDirectory.size());

@@ -57,6 +57,11 @@ constexpr LikelyFailure LikelyFailures[] = {
     {"UnlockFileEx", Call::UnlockFileEx, 158},
     {"OpenDescriptionFile", Call::OpenDescriptionFile, 32},  // a scanner holds it
     {"RtlGenRandom", Call::RtlGenRandom, 8},
+    {"GetFileAttributesW", Call::GetFileAttributesW, 5},  // a folder that lists to no one
+    {"OpenProcessToken", Call::OpenProcessToken, 8},
+    {"ConvertSidToStringSidW", Call::ConvertSidToStringSidW, 8},
+    {"GetSystemDirectoryW", Call::GetSystemDirectoryW, 8},
+    {"GetConsoleProcessList", Call::GetConsoleProcessList, 6},  // no console: started by a service
 };
 // One for each call, in the order of Call.
 constexpr bool InCallOrder() {
