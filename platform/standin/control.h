@@ -38,6 +38,11 @@ enum class Call {
   UnlockFileEx,
   OpenDescriptionFile,  // _wfopen
   RtlGenRandom,
+  GetFileAttributesW,
+  OpenProcessToken,
+  ConvertSidToStringSidW,
+  GetSystemDirectoryW,
+  GetConsoleProcessList,
   Count
 };
 inline constexpr int Forever = -1;
@@ -61,7 +66,8 @@ int OpenRegistryKeyCount();
 int RegistryOpensWithOtherAccess();
 
 // Clock: a fixed local time until UseRealClock; the tick count runs with the host's
-// monotonic clock, plus what tests add.
+// monotonic clock, plus what tests add and what Sleep pauses for (it waits for real only while
+// a started process runs).
 void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second);
 void UseRealClock();
 void AdvanceTickCount(DWORD milliseconds);
@@ -132,6 +138,11 @@ const std::vector<CreateProcessRecord>& CreateProcessCalls();
 void ReportExitCodes(const std::vector<DWORD>& codes);
 // Process, thread, file and token handles not closed yet.
 int OpenHandleCount();
+// What is still open, one entry each: a handle's kind (a file's with its host path), a
+// registry key's hive and path.
+std::vector<std::string> OpenObjects();
 int SleepCount();
+// Processes that CreateProcessW started.
+int StartedProcessCount();
 
 }  // namespace standin

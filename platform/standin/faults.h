@@ -18,4 +18,6 @@ void ResetRandom();
 // security descriptor the one given (null: none of its own).
 void RecordNewFile(int descriptor, const void* securityDescriptor);
 unsigned AnsiCodePage();
+// The registry keys open, as "HKCR\\path" or "HKLM\\path".
+std::vector<std::string> OpenRegistryKeyNames();
 }  // namespace standin

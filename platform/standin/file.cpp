@@ -220,6 +220,11 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetFileAttributesW, &error)) {
+    standin::SetLastError(error);
+    return INVALID_FILE_ATTRIBUTES;
+  }
   struct stat status;
   if (path == nullptr || lstat(standin::Utf8Of(path).c_str(), &status) != 0) {
     standin::SetLastError(ErrorOf(errno));

@@ -18,6 +18,14 @@ namespace {
 // destructor closes at exit is still found there.
 std::set<KernelObject*>& openObjects = *new std::set<KernelObject*>;
 
+// The host path a file descriptor is open on; empty when it cannot be told.
+std::string HostPathOf(int descriptor) {
+  char path[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+}
+
 }  // namespace
 
 HANDLE OpenHandle(const KernelObject& object) {
@@ -41,14 +49,25 @@ std::vector<KernelObject*> ObjectsOf(HandleKind kind) {
 
 int OpenHandleCount() { return static_cast<int>(openObjects.size()); }
 
+std::vector<std::string> OpenObjects() {
+  std::vector<std::string> open;
+  for (const KernelObject* object : openObjects) {
+    switch (object->kind) {
+      case HandleKind::Process: open.push_back("process " + std::to_string(object->pid)); break;
+      case HandleKind::Thread: open.push_back("thread " + std::to_string(object->pid)); break;
+      case HandleKind::Token: open.push_back("token"); break;
+      case HandleKind::File: open.push_back("file " + HostPathOf(object->descriptor)); break;
+    }
+  }
+  for (const std::string& key : OpenRegistryKeyNames()) open.push_back("key " + key);
+  return open;
+}
+
 bool MoveFolder(const std::string& from, const std::string& to) {
   const std::string folder = std::filesystem::absolute(from).lexically_normal().string() + "/";
   for (const KernelObject* object : openObjects) {
     if (object->kind != HandleKind::File) continue;
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(object->descriptor);
-    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
-    if (length > 0 && std::string(path, length).compare(0, folder.size(), folder) == 0) return false;
+    if (HostPathOf(object->descriptor).compare(0, folder.size(), folder) == 0) return false;
   }
   return std::rename(from.c_str(), to.c_str()) == 0;
 }

@@ -65,6 +65,11 @@ DWORD GetConsoleProcessList(LPDWORD processIds, DWORD count) {
     standin::SetLastError(87);  // ERROR_INVALID_PARAMETER
     return 0;
   }
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetConsoleProcessList, &error)) {
+    standin::SetLastError(error);
+    return 0;
+  }
   if (consoleProcessCount == 0) {
     standin::SetLastError(6);  // no console: its handle is invalid
     return 0;

@@ -28,6 +28,7 @@ std::deque<DWORD> reportedExitCodes;
 std::wstring moduleFileName;
 std::wstring systemDirectory = L"C:\\Windows\\system32";
 int sleeps = 0;
+int startedProcesses = 0;
 
 void NoteEnd(KernelObject* process, int status) {
   process->ended = true;
@@ -75,6 +76,7 @@ void ResetProcesses() {
   moduleFileName.clear();
   systemDirectory = L"C:\\Windows\\system32";
   sleeps = 0;
+  startedProcesses = 0;
 }
 
 void SetModuleFileName(const std::string& path) { moduleFileName = Utf16Of(path); }
@@ -84,6 +86,7 @@ void ReportExitCodes(const std::vector<DWORD>& codes) {
   reportedExitCodes.assign(codes.begin(), codes.end());
 }
 int SleepCount() { return sleeps; }
+int StartedProcessCount() { return startedProcesses; }
 
 }  // namespace standin
 
@@ -127,6 +130,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
   thread.pid = pid;
   *processInformation = {standin::OpenHandle(process), standin::OpenHandle(thread),
                          static_cast<DWORD>(pid), static_cast<DWORD>(pid)};
+  ++startedProcesses;
   return TRUE;
 }
 
@@ -169,12 +173,26 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   return TRUE;
 }
 
+// The program's pauses take no real time: the tick count moves on by them at once, so that
+// retries run through their budget in a moment. Only while a process started for real runs
+// does a pause wait, as that process needs real time to end.
 void Sleep(DWORD milliseconds) {
   ++sleeps;
-  usleep(static_cast<useconds_t>(milliseconds) * 1000);
+  for (KernelObject* process : standin::ObjectsOf(HandleKind::Process)) {
+    if (!Reap(process, false)) {
+      usleep(static_cast<useconds_t>(milliseconds) * 1000);
+      return;
+    }
+  }
+  standin::AdvanceTickCount(milliseconds);
 }
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::GetSystemDirectoryW, &error)) {
+    standin::SetLastError(error);
+    return 0;
+  }
   if (systemDirectory.size() >= size) return static_cast<UINT>(systemDirectory.size() + 1);
   std::wmemcpy(buffer, systemDirectory.c_str(), systemDirectory.size() + 1);
   return static_cast<UINT>(systemDirectory.size());

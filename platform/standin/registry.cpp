@@ -123,6 +123,14 @@ void DeleteRegistryKey(HKEY hive, const std::string& path) {
 }
 
 int OpenRegistryKeyCount() { return static_cast<int>(openKeys.size()); }
+
+std::vector<std::string> OpenRegistryKeyNames() {
+  std::vector<std::string> names;
+  names.reserve(openKeys.size());
+  for (const StandInKey* key : openKeys)
+    names.push_back((key->hive == 0 ? "HKCR\\" : "HKLM\\") + key->path);
+  return names;
+}
 int RegistryOpensWithOtherAccess() { return otherAccessOpens; }
 
 }  // namespace standin

@@ -95,6 +95,11 @@ void RecordNewFile(int descriptor, const void* securityDescriptor) {
 BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
   if (process != GetCurrentProcess() || access != TOKEN_QUERY || token == nullptr)
     Refuse("OpenProcessToken: only the own process's token, to query it");
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::OpenProcessToken, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   *token = standin::OpenHandle(standin::KernelObject{standin::HandleKind::Token});
   return TRUE;
 }
@@ -132,6 +137,11 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, void* infor
 
 BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text) {
   if (sid == nullptr || text == nullptr) Refuse("ConvertSidToStringSidW: no SID");
+  unsigned error = 0;
+  if (standin::CallFails(standin::Call::ConvertSidToStringSidW, &error)) {
+    standin::SetLastError(error);
+    return FALSE;
+  }
   *text = LocalText(static_cast<const wchar_t*>(sid));
   return TRUE;
 }
