@@ -14,29 +14,13 @@
 
 namespace {
 
-void AppendDigits(std::string& text, unsigned value, int leastDigits) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%0*u", leastDigits, value);
-  text += digits;
-}
-
 // The lines with one stamp, read from the clock now, as the program stamps one write's lines.
 std::string Stamped(const std::string& first, const std::string& second) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  std::string stamp = "[";
-  AppendDigits(stamp, now.wDay, 2);
-  stamp += '.';
-  AppendDigits(stamp, now.wMonth, 2);
-  stamp += '.';
-  AppendDigits(stamp, now.wYear, 1);
-  stamp += " at ";
-  AppendDigits(stamp, now.wHour, 1);
-  stamp += ':';
-  AppendDigits(stamp, now.wMinute, 2);
-  stamp += ':';
-  AppendDigits(stamp, now.wSecond, 2);
-  stamp += "] ";
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "[%02u.%02u.%u at %u:%02u:%02u] ", now.wDay, now.wMonth,
+                now.wYear, now.wHour, now.wMinute, now.wSecond);
   return stamp + first + "\r\n" + stamp + second + "\r\n";
 }
 
