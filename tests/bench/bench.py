@@ -262,10 +262,16 @@ def peak_memory_mib(program):
     return peak / 1024.0
 
 
+def per_product_costs(times, size, kind="walk"):
+    """Per round, what each product beyond the first added to a run of the program ("walk")
+    or of the walk's floor ("floor")."""
+    return [(many - one) / (size - 1) for many, one in
+            zip(times["%s-%d" % (kind, size)], times[kind + "-1"])]
+
+
 def per_product_ms(times, size):
     """The median over rounds of what each product beyond the first added to a run."""
-    return statistics.median((many - one) / (size - 1)
-                             for many, one in zip(times["walk-%d" % size], times["walk-1"]))
+    return statistics.median(per_product_costs(times, size))
 
 
 # -- the benchmark
@@ -372,12 +378,10 @@ def report(start, walk, big, script, memory):
         costs[size] = per_product_ms(times, size)
         show(label, ms(times["walk-%d" % size]),
              "%.3f ms per further product" % costs[size])
-    floor_costs = [(floor_n - floor_1) / (FLOOR_SIZE - 1) for floor_n, floor_1 in
-                   zip(walk["floor-%d" % FLOOR_SIZE], walk["floor-1"])]
+    floor_costs = per_product_costs(walk, FLOOR_SIZE, "floor")
     show("the walk's floor, per product at %d" % FLOOR_SIZE,
          "%.3f ms" % statistics.median(floor_costs))
-    ratios = paired_ratios([(many - one) / (FLOOR_SIZE - 1) for many, one in
-                            zip(walk["walk-%d" % FLOOR_SIZE], walk["walk-1"])], floor_costs)
+    ratios = paired_ratios(per_product_costs(walk, FLOOR_SIZE), floor_costs)
     met["(3) per product / floor"] = statistics.median(ratios) <= GOAL_PER_PRODUCT_FLOOR
     show("per product at %d / the walk's floor" % FLOOR_SIZE, ratio_text(ratios),
          goal_text("<= %.1fx" % GOAL_PER_PRODUCT_FLOOR, met["(3) per product / floor"]))
