@@ -30,7 +30,7 @@ constexpr int FreshNamesTried = 100;
 struct RunLog {
   std::wstring path;  // the log path that the run's lines are given for
   HANDLE file = INVALID_HANDLE_VALUE;
-  bool locked = false;       // kept by the last write for the lines that follow
+  bool locked = false;       // during a write, or kept by the last one for the lines after it
   ULONGLONG lockWaited = 0;  // milliseconds, all lines together
   bool lockGivenUp = false;
 
