@@ -5,7 +5,8 @@
 
 namespace {
 
-// The run log's lines for each step of the walk.
+// The run log's lines for each step of the walk. A product's lines, written a registry call or
+// two apart, share one lock of the log: taken with its first line, let go of with its last.
 struct WalkLogger {
   void operator()(const walk::UpgradeKeyMissing& step) const {
     WriteLogLines(LogFilePath, {"Registry path not found: HKEY_CLASSES_ROOT\\" + step.keyPath,
@@ -15,12 +16,14 @@ struct WalkLogger {
     WriteLogLine(LogFilePath, "Registry path found: HKEY_CLASSES_ROOT\\" + step.keyPath);
   }
   void operator()(const walk::ProductFound& step) const {
-    WriteLogLines(LogFilePath, {"Following value found: " + step.productCode,
-                                "Try to open Path: HKLM\\" + step.keyPath});
+    WriteLogLines(LogFilePath,
+                  {"Following value found: " + step.productCode,
+                   "Try to open Path: HKLM\\" + step.keyPath},
+                  LogLock::Keep);
   }
-  void operator()(const walk::ProductKeyMissing&) const {}
+  void operator()(const walk::ProductKeyMissing&) const { LetGoOfLogLock(); }
   void operator()(const walk::ProductKeyOpened& step) const {
-    WriteLogLine(LogFilePath, "Registry path opened: HKLM\\" + step.keyPath);
+    WriteLogLine(LogFilePath, "Registry path opened: HKLM\\" + step.keyPath, LogLock::Keep);
   }
   void operator()(const walk::VersionRead& step) const {
     WriteLogLine(LogFilePath, "Found Registry - DisplayVersion: " + step.version);

@@ -30,6 +30,7 @@ constexpr int FreshNamesTried = 100;
 struct RunLog {
   std::wstring path;  // the log path that the run's lines are given for
   HANDLE file = INVALID_HANDLE_VALUE;
+  bool locked = false;       // during a write, or kept by the last one for the lines after it
   ULONGLONG lockWaited = 0;  // milliseconds, all lines together
   bool lockGivenUp = false;
 
@@ -44,6 +45,7 @@ struct RunLog {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     path.clear();
     file = INVALID_HANDLE_VALUE;
+    locked = false;
     lockWaited = 0;
     lockGivenUp = false;
   }
@@ -100,6 +102,7 @@ bool TakeLogLock(RunLog& log) {
 
 void ReleaseLogLock(RunLog& log) {
   OVERLAPPED byte = LockedByte();
+  log.locked = false;
   // A byte this run cannot let go of would keep its own next line waiting too.
   if (!UnlockFileEx(log.file, 0, 1, 0, &byte)) log.lockGivenUp = true;
 }
@@ -197,18 +200,19 @@ bool OpenRunLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now, st
 // to the file that was opened. Each write lands at the file's end, as the handle may only
 // append.
 bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
-                 const std::string& record) {
+                 const std::string& record, LogLock after) {
   std::string text;
   if (path != log.path || log.file == INVALID_HANDLE_VALUE) {
+    if (log.locked) ReleaseLogLock(log);
     log.Close();
     if (!OpenRunLog(log, path, now, text)) return false;
   }
   text += record;
-  const bool locked = TakeLogLock(log);
+  if (!log.locked) log.locked = TakeLogLock(log);
   DWORD written = 0;
   const BOOL wrote =
       WriteFile(log.file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  if (locked) ReleaseLogLock(log);
+  if (log.locked && after == LogLock::LetGo) ReleaseLogLock(log);
   return wrote && written == text.size();
 }
 
@@ -216,8 +220,14 @@ bool AppendToLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now,
 
 void SkipUnwritableLogLines() { skipUnwritableLines = true; }
 
+void LetGoOfLogLock() {
+  if (runLog.locked) ReleaseLogLock(runLog);
+}
+
 void CloseRunLog() {
   skipUnwritableLines = false;
+  // At once: a closed handle's locks may be let go of only a while later.
+  LetGoOfLogLock();
   runLog.Close();
 }
 
@@ -236,11 +246,12 @@ std::wstring DefaultLogFilePath() {
   return std::wstring(temp == nullptr ? L"" : temp) + LogFileName;
 }
 
-void WriteLogLine(const std::wstring& path, const std::string& message) {
-  WriteLogLines(path, {message});
+void WriteLogLine(const std::wstring& path, const std::string& message, LogLock after) {
+  WriteLogLines(path, {message}, after);
 }
 
-void WriteLogLines(const std::wstring& path, std::initializer_list<std::string> messages) {
+void WriteLogLines(const std::wstring& path, std::initializer_list<std::string> messages,
+                   LogLock after) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   // Line ends are written as CR LF by the program itself, so every build writes the same
@@ -255,5 +266,5 @@ void WriteLogLines(const std::wstring& path, std::initializer_list<std::string> 
     }
     record += "\r\n";
   }
-  if (!AppendToLog(runLog, path, now, record) && !skipUnwritableLines) std::exit(1);
+  if (!AppendToLog(runLog, path, now, record, after) && !skipUnwritableLines) std::exit(1);
 }

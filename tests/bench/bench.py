@@ -8,6 +8,7 @@ Paths come in the environment, as for the end-to-end tests (scripts/bench.sh set
     QUILLMORE_STUB_MSIEXEC  the stub installer, put over the prefix's msiexec.exe
     QUILLMORE_BENCH_EMPTY   the empty program built like the program
     QUILLMORE_BENCH_EMPTY_WITH_IMPORTS  the same, importing the DLLs the program imports
+    QUILLMORE_BENCH_WALK_FLOOR  walk_floor.exe, which does only what the walk must do
     QUILLMORE_BENCH_RUNNER  runner.exe, which times runs from inside Windows
 Settings:
     BENCH_ROUNDS=N          rounds of the start-up comparisons (default 20); the walk and the
@@ -35,6 +36,7 @@ import wine_prefix  # noqa: E402
 
 EMPTY = os.environ.get("QUILLMORE_BENCH_EMPTY", "")
 EMPTY_WITH_IMPORTS = os.environ.get("QUILLMORE_BENCH_EMPTY_WITH_IMPORTS", "")
+WALK_FLOOR = os.environ.get("QUILLMORE_BENCH_WALK_FLOOR", "")
 RUNNER = os.environ.get("QUILLMORE_BENCH_RUNNER", "")
 QUICK = os.environ.get("BENCH_QUICK", "") == "1"
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "1" if QUICK else "20"))
@@ -42,6 +44,9 @@ FEW_ROUNDS = max(1, ROUNDS // 3)
 BIG_ROUNDS = int(os.environ.get("BENCH_BIG_ROUNDS", "2"))
 SIZES = (1, 10) if QUICK else (1, 10, 100, 1000, 10000)
 BIG = 10000
+# Where the cost per product is set against the walk's floor: the most products walked in
+# the rounds of the walk.
+FLOOR_SIZE = max(size for size in SIZES if size < BIG)
 
 REQUESTED = "2.0.0"
 NEWER = "3.0.0"
@@ -49,14 +54,16 @@ ARGUMENTS = "/i C:\\pkg\\product.msi /qn"
 SYSTEM_MSIEXEC = "C:\\windows\\system32\\msiexec.exe"
 CMD = "C:\\windows\\system32\\cmd.exe"
 NEWER_FOUND = "Newer version found on this computer. Installation ist not required."
+UPGRADE_CODES_KEY = "INSTALLER\\UpgradeCodes\\"
 PRODUCT_LINE = "Following value found: "
 
 # Goals of the program, beside the figures. Start-up and memory are judged against the empty
 # program with the program's imports: what loading those DLLs costs is not the program's to save.
 GOAL_START = 1.05
 GOAL_MEMORY = 1.05
-GOAL_WITH_INSTALLER = 2.1
+GOAL_WITH_INSTALLER = 1.02  # against the stub alone plus the empty program with the imports
 GOAL_PER_PRODUCT_MS = 0.25
+GOAL_PER_PRODUCT_FLOOR = 2.0
 GOAL_LINEAR = 1.25  # cost per product at 10,000 over that at 1,000
 GOAL_SCRIPT = 5.0
 
@@ -118,12 +125,14 @@ class Setup:
 
     def __init__(self):
         self.walks = {}     # size: (sandbox, program)
+        self.codes = {}     # size: upgrade code
         self.scripts = {}   # size: script path
         registry = harness.Registry()
         for series, size in enumerate(SIZES):
             code = harness.new_code()
             started = time.monotonic()
             registry.add_products(code, product_codes(series, size))
+            self.codes[size] = code
             if size >= 1000:
                 print("  %d products imported in %.0f s" % (size, time.monotonic() - started))
             sandbox = harness.Sandbox()
@@ -138,6 +147,8 @@ class Setup:
         shutil.copyfile(EMPTY, self.empty)
         self.empty_with_imports = os.path.join(empty_dir, "empty_with_imports.exe")
         shutil.copyfile(EMPTY_WITH_IMPORTS, self.empty_with_imports)
+        self.walk_floor = os.path.join(empty_dir, "walk_floor.exe")
+        shutil.copyfile(WALK_FLOOR, self.walk_floor)
 
     # Runner cases: (name, program, command line, TEMP)
 
@@ -152,6 +163,17 @@ class Setup:
     def walk_case(self, size):
         sandbox, program = self.walks[size]
         return ("walk-%d" % size, program, '"%s" %s' % (program, ARGUMENTS),
+                windows_path(sandbox.temp))
+
+    def floor_log(self, size):
+        return os.path.join(self.walks[size][0].temp, "walk_floor.log")
+
+    def floor_case(self, size):
+        sandbox, _ = self.walks[size]
+        program = windows_path(self.walk_floor)
+        return ("floor-%d" % size, program, '"%s" %s%s "%s"' % (
+                    program, UPGRADE_CODES_KEY, self.codes[size],
+                    windows_path(self.floor_log(size))),
                 windows_path(sandbox.temp))
 
     def stub_case(self):
@@ -178,6 +200,9 @@ class Setup:
         if kind == "walk":
             messages = harness.read_log(self.walks[int(size)][0].default_log())
             check_walks(name, messages, int(size) * runs, runs)
+        elif kind == "floor":
+            messages = harness.read_log(self.floor_log(int(size)))
+            check_walks(name, messages, int(size) * runs, 0)
         elif kind == "script":
             path = os.path.join(self.walks[int(size)][0].temp, "detect.log")
             with open(path, encoding="cp1252") as file:
@@ -237,10 +262,16 @@ def peak_memory_mib(program):
     return peak / 1024.0
 
 
+def per_product_costs(times, size, kind="walk"):
+    """Per round, what each product beyond the first added to a run of the program ("walk")
+    or of the walk's floor ("floor")."""
+    return [(many - one) / (size - 1) for many, one in
+            zip(times["%s-%d" % (kind, size)], times[kind + "-1"])]
+
+
 def per_product_ms(times, size):
     """The median over rounds of what each product beyond the first added to a run."""
-    return statistics.median((many - one) / (size - 1)
-                             for many, one in zip(times["walk-%d" % size], times["walk-1"]))
+    return statistics.median(per_product_costs(times, size))
 
 
 # -- the benchmark
@@ -252,7 +283,8 @@ def measure(setup):
                      ROUNDS)
     print("Walk: %d rounds at %s products ..." % (
         FEW_ROUNDS, ", ".join(str(size) for size in SIZES if size < BIG)))
-    walk = run_plan(setup, [setup.walk_case(size) for size in SIZES if size < BIG], FEW_ROUNDS)
+    walk = run_plan(setup, [setup.walk_case(size) for size in SIZES if size < BIG] +
+                    [setup.floor_case(1), setup.floor_case(FLOOR_SIZE)], FEW_ROUNDS)
     big = None
     if BIG in SIZES:
         # 1,000 again, next to 10,000: whether the cost per product grows is read off runs
@@ -322,13 +354,17 @@ def report(start, walk, big, script, memory):
         show("peak memory at 1,000 products / at 1",
              ratio_text(paired_ratios(memory["walk-1000"], memory["walk-1"])))
 
-    print("(2) Quillmore starting the stub installer, against the stub alone")
+    print("(2) Quillmore starting the stub installer, against the stub alone and against")
+    print("    the stub plus the empty program with the same imports, two process starts")
     show("stub installer alone", ms(start["stub"]))
     show("Quillmore with the stub", ms(start["with-stub"]))
-    ratios = paired_ratios(start["with-stub"], start["stub"])
+    show("Quillmore with the stub / stub alone",
+         ratio_text(paired_ratios(start["with-stub"], start["stub"])))
+    floors = [stub + empty for stub, empty in zip(start["stub"], start["empty-imports"])]
+    ratios = paired_ratios(start["with-stub"], floors)
     met["(2)"] = statistics.median(ratios) <= GOAL_WITH_INSTALLER
-    show("Quillmore with the stub / stub alone", ratio_text(ratios),
-         goal_text("<= %.1fx" % GOAL_WITH_INSTALLER, met["(2)"]))
+    show("Quillmore with the stub / (stub + empty w. imp.)", ratio_text(ratios),
+         goal_text("<= %.2fx" % GOAL_WITH_INSTALLER, met["(2)"]))
     show("stub alone / empty program", ratio_text(paired_ratios(start["stub"], start["empty"])))
 
     print("(3) The walk: N products under one upgrade code, the newest enumerated last")
@@ -342,6 +378,13 @@ def report(start, walk, big, script, memory):
         costs[size] = per_product_ms(times, size)
         show(label, ms(times["walk-%d" % size]),
              "%.3f ms per further product" % costs[size])
+    floor_costs = per_product_costs(walk, FLOOR_SIZE, "floor")
+    show("the walk's floor, per product at %d" % FLOOR_SIZE,
+         "%.3f ms" % statistics.median(floor_costs))
+    ratios = paired_ratios(per_product_costs(walk, FLOOR_SIZE), floor_costs)
+    met["(3) per product / floor"] = statistics.median(ratios) <= GOAL_PER_PRODUCT_FLOOR
+    show("per product at %d / the walk's floor" % FLOOR_SIZE, ratio_text(ratios),
+         goal_text("<= %.1fx" % GOAL_PER_PRODUCT_FLOOR, met["(3) per product / floor"]))
     largest = max(costs)
     met["(3) per product"] = costs[largest] <= GOAL_PER_PRODUCT_MS
     show("per product at %d" % largest, "%.3f ms" % costs[largest],
@@ -390,6 +433,7 @@ def describe_machine():
 def main():
     for name, value in (("QUILLMORE_BENCH_EMPTY", EMPTY),
                         ("QUILLMORE_BENCH_EMPTY_WITH_IMPORTS", EMPTY_WITH_IMPORTS),
+                        ("QUILLMORE_BENCH_WALK_FLOOR", WALK_FLOOR),
                         ("QUILLMORE_BENCH_RUNNER", RUNNER)):
         if not value:
             sys.exit(name + " is not set: run scripts/bench.sh")

@@ -81,10 +81,11 @@ TEST_F(InstalledProductTest, OneProductWithTheRequestedVersion) {
             Join({{UpgradeKeyFound}, ProductLines("P1", VersionLine("2.1.0")), {RequestedLine}}));
   // The key whose opening is logged is the one the version is read from.
   EXPECT_EQ(standin::CallCount(standin::Call::RegOpenKeyExA), 2);
-  // Six lines: the product found and the key it names go in one write, under one lock.
+  // Six lines: the product found and the key it names go in one write; the product's three
+  // writes under one lock.
   EXPECT_EQ(standin::CallCount(standin::Call::WriteFile), 5);
-  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 5);
-  EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 5);
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 3);
+  EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 3);
 }
 
 TEST_F(InstalledProductTest, NewerProductEndsTheWalkAtOnce) {
@@ -95,6 +96,55 @@ TEST_F(InstalledProductTest, NewerProductEndsTheWalkAtOnce) {
   EXPECT_EQ(LogLines(Log), Join({{UpgradeKeyFound}, ProductLines("P1", VersionLine("2.1.0")),
                                  ProductLines("P2", VersionLine("2.2.0")), {NewerLine}}));
   EXPECT_EQ(standin::CallCount(standin::Call::RegEnumValueA), 2);
+}
+
+// A run that hangs in the registry has the line of the step before in the log; while it is
+// within a product, other runs wait for their lines.
+TEST_F(InstalledProductTest, EachLineIsInTheLogBeforeTheRegistryCallAfterIt) {
+  AddInstalledProduct("ABCD", "P1", "2.0.5");
+  // P2's installation data is kept for another account.
+  standin::SetRegistryValue(HKEY_CLASSES_ROOT, UpgradeCodeKeyOf("ABCD"), "P2", "");
+  AddInstalledProduct("ABCD", "P3", "2.0");
+  struct Case {
+    standin::Call call;
+    int nth;
+    std::string lastLine;
+    bool lockHeld;
+  };
+  const std::string p1 = InstallPropertiesKeyOf("P1");
+  const std::string p2 = InstallPropertiesKeyOf("P2");
+  const Case cases[] = {
+      {standin::Call::RegEnumValueA, 1, UpgradeKeyFound, false},
+      {standin::Call::RegOpenKeyExA, 2, "Try to open Path: HKLM\\" + p1, true},
+      {standin::Call::RegQueryValueExA, 1, "Registry path opened: HKLM\\" + p1, true},
+      {standin::Call::RegEnumValueA, 2, VersionLine("2.0.5"), false},
+      {standin::Call::RegOpenKeyExA, 3, "Try to open Path: HKLM\\" + p2, true},
+      {standin::Call::RegEnumValueA, 3, "Try to open Path: HKLM\\" + p2, false},
+      {standin::Call::RegEnumValueA, 4, VersionLine("2.0"), false},
+  };
+  HANDLE other = INVALID_HANDLE_VALUE;
+  std::vector<std::string> seen;
+  for (const Case& c : cases) {
+    standin::BeforeCall(c.call, c.nth, [&other, &seen] {
+      if (other == INVALID_HANDLE_VALUE)
+        other = CreateFileW(L"Quillmore.log", FILE_APPEND_DATA | FILE_READ_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      OVERLAPPED byte{};
+      byte.Offset = 0xFFFFFFFE;
+      byte.OffsetHigh = 0x7FFFFFFF;
+      const bool taken =
+          LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte);
+      if (taken) UnlockFileEx(other, 0, 1, 0, &byte);
+      const Lines lines = LogLines(Log);
+      seen.push_back((lines.empty() ? "" : lines.back()) + (taken ? "" : " (locked)"));
+    });
+  }
+  EXPECT_EQ(Find(), NoneOrOlder);
+  Lines expected;
+  for (const Case& c : cases) expected.push_back(c.lastLine + (c.lockHeld ? " (locked)" : ""));
+  EXPECT_EQ(seen, expected);
+  CloseHandle(other);
 }
 
 TEST_F(InstalledProductTest, RequestedVersionBetweenOlderOnes) {

@@ -5,7 +5,8 @@ import os
 import unittest
 
 from harness import (BITNESS_LINE, MISSING_FILE_LINE, OPENING_BANNER, QuillmoreTestCase,
-                     read_log, windows_path)
+                     new_code, read_log, windows_path)
+from test_detection import codes_in_order
 
 BURSTS = 8
 
@@ -42,6 +43,26 @@ class ConcurrentRunsTest(SharedLogTestCase):
 
     def test_runs_started_at_once_keep_every_line_of_the_shared_log_whole(self):
         self.assertBurstsKeepEveryLineWhole(40, lambda temp: [windows_path(temp)])
+
+    def test_runs_walking_products_at_once_keep_every_line_whole(self):
+        """A product's lines share one lock, held across its registry calls: the other runs
+        wait for it, and lose no line."""
+        code = new_code()
+        *older, newer = codes_in_order(6)
+        self.registry.add_products(code, [(product, "1.%d.0" % index)
+                                          for index, product in enumerate(older)] +
+                                   [(newer, "3.0.0")])
+        program = self.sandbox.program_with_description(code, "2.0.0")
+        log = self.sandbox.default_log()
+        self.assertEqual(self.sandbox.run_program(program, "/qn").exit_codes, [0])
+        alone = collections.Counter(read_log(log))
+        os.remove(log)
+        runs = 30
+        self.assertEqual(self.sandbox.run_program(program, "/qn", copies=runs).exit_codes,
+                         [0] * runs)
+        found = collections.Counter(read_log(log))
+        expected = collections.Counter({line: count * runs for line, count in alone.items()})
+        self.assertEqual(found, expected)
 
 
 if __name__ == "__main__":

@@ -182,6 +182,51 @@ struct OtherRun {
   void LetGo() { UnlockFileEx(file, 0, 1, 0, &byte); }
 };
 
+TEST_F(RunLogTest, LockKeptByALineServesTheLinesAfterItUntilOneLetsGo) {
+  LogFilePath = L"Quillmore.log";
+  WriteLogLine(LogFilePath, "one", LogLock::Keep);
+  OtherRun other("Quillmore.log");
+  EXPECT_FALSE(other.Hold());
+  WriteLogLines(LogFilePath, {"two", "three"}, LogLock::Keep);
+  EXPECT_FALSE(other.Hold());
+  WriteLogLine(LogFilePath, "four");
+  EXPECT_TRUE(other.Hold());
+  other.LetGo();
+  // Taken once by the run, tried three times by the other.
+  EXPECT_EQ(standin::CallCount(standin::Call::LockFileEx), 1 + 3);
+  EXPECT_EQ(standin::CallCount(standin::Call::UnlockFileEx), 1 + 1);
+  const std::string stamp = Stamp;
+  EXPECT_EQ(ReadFile("Quillmore.log"),
+            stamp + "one\r\n" + stamp + "two\r\n" + stamp + "three\r\n" + stamp + "four\r\n");
+  CloseHandle(other.file);
+  CloseRunLog();
+}
+
+TEST_F(RunLogTest, KeptLockIsLetGoOfWithoutALineToo) {
+  struct Case {
+    const char* name;
+    void (*letGo)();
+  };
+  const Case cases[] = {
+      {"let go of", [] { LetGoOfLogLock(); }},
+      {"log closed", [] { CloseRunLog(); }},
+      {"line for another log", [] { WriteLogLine(L"other.log", "elsewhere"); }},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string path = "case" + std::to_string(++number) + ".log";
+    LogFilePath = Wide(path);
+    WriteLogLine(LogFilePath, "kept", LogLock::Keep);
+    OtherRun other(path);
+    EXPECT_FALSE(other.Hold()) << c.name;
+    c.letGo();
+    EXPECT_TRUE(other.Hold()) << c.name;
+    CloseHandle(other.file);
+    CloseRunLog();
+    EXPECT_EQ(standin::OpenHandleCount(), 0) << c.name;
+  }
+}
+
 TEST_F(RunLogTest, RunsNamingOneFileInAnyWayWaitForOneAnother) {
   ASSERT_TRUE(std::filesystem::create_directory("sub"));
   WriteFile("Quillmore.log", "");
