@@ -76,6 +76,8 @@ class ToolCommandsTest : public testing_support::WorkDirectoryTest {
   void SetUp() override {
     WorkDirectoryTest::SetUp();
     standin::SetModuleFileName("C:\\pkg\\QuillmoreTool.exe");
+    // A description file named relative to it is read and shown by its full path.
+    standin::SetCurrentDirectoryPath("C:\\work");
   }
   void TearDown() override {
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
@@ -163,22 +165,27 @@ TEST_F(ToolCommandsTest, CheckReadsTheFileBesideTheToolByDefault) {
 }
 
 TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
-  WriteDescription("other.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
+  // Named relative to the current folder, shown by its full path.
+  WriteDescription("C:\\work\\other.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
   ToolRun run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} "
-                                "is a GUID, not its packed form"),
+  EXPECT_EQ(run.out.output.rfind("Description file:  C:\\work\\other.xml\r\n", 0), 0u);
+  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code "
+                                "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID, not its "
+                                "packed form, so Quillmore.exe refuses the file (exit code 2)"),
             std::string::npos);
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.output, "");
-  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The upgrade code", 0),
+  EXPECT_EQ(run.out.errors.rfind(
+                "QuillmoreTool check: cannot decide: C:\\work\\other.xml: The upgrade code", 0),
             0u);
   // A tag repeated in a comment with another value: the file's lines, as the program counts
   // them, and both values.
-  WriteFile("other.xml", "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
-                             std::string(Upgrade) +
-                             "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
+  WriteFile("C:\\work\\other.xml",
+            "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
+                std::string(Upgrade) +
+                "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
   run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("\r\nProblem: The description file holds <DisplayVersion> on lines "
@@ -187,29 +194,47 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
       << run.out.output;
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The description "
-                                 "file holds <DisplayVersion> on lines 1 and 3 with different "
-                                 "values, 2.0.0 and 2.1.0; ",
+  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: C:\\work\\other.xml: The "
+                                 "description file holds <DisplayVersion> on lines 1 and 3 with "
+                                 "different values, 2.0.0 and 2.1.0; ",
                                  0),
             0u);
 
+  // Missing, a folder, or one that cannot be opened: the error number that the run would log.
   struct Case {
     std::vector<std::string> arguments;
     std::string errors;
+    int failedOpens;  // of the description file, with error 32 (held without read sharing)
   };
-  ASSERT_EQ(mkdir("folder.xml", 0700), 0);
+  ASSERT_EQ(mkdir("C:\\work\\folder.xml", 0700), 0);
   const Case cases[] = {
-      {{"check"}, "QuillmoreTool check: C:\\pkg\\Quillmore.xml: no such file.\r\n"},
+      {{"check"}, "QuillmoreTool check: C:\\pkg\\Quillmore.xml: no such file.\r\n", 0},
       {{"check", "--detect"},
-       "QuillmoreTool check: cannot decide: C:\\pkg\\Quillmore.xml: no such file.\r\n"},
-      {{"check", "folder.xml"}, "QuillmoreTool check: folder.xml: it is a directory.\r\n"},
+       "QuillmoreTool check: cannot decide: C:\\pkg\\Quillmore.xml: no such file.\r\n", 0},
+      {{"check", "folder.xml"}, "QuillmoreTool check: C:\\work\\folder.xml: it is a directory.\r\n",
+       0},
+      {{"check", "other.xml"},
+       "QuillmoreTool check: C:\\work\\other.xml: it cannot be opened for reading (error 32).\r\n",
+       1},
+      {{"check", "--detect", "other.xml"},
+       "QuillmoreTool check: cannot decide: C:\\work\\other.xml: it cannot be opened for reading "
+       "(error 32).\r\n",
+       1},
   };
   for (const Case& c : cases) {
+    standin::FailCalls(standin::Call::OpenDescriptionFile, 1, c.failedOpens, 32);
     run = RunTool(c.arguments);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.output, "");
     EXPECT_EQ(run.out.errors, c.errors);
   }
+  // Read once: an open after the first would fail, and the file was reported as holding no
+  // line with the tag.
+  standin::FailCalls(standin::Call::OpenDescriptionFile, 2, standin::Forever, 32);
+  run = RunTool({"check", "other.xml"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find("on lines 1 and 3 with different values"), std::string::npos)
+      << run.out.output;
 }
 
 // detection-script writes no script where check ends with 3: the file refused by the program,
@@ -241,7 +266,7 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
   };
   const std::vector<std::wstring> arguments = {L"detection-script", L"other.xml"};
   for (const Case& c : cases) {
-    WriteFile("other.xml", c.file);
+    WriteFile("C:\\work\\other.xml", c.file);
     const ToolRun check = RunTool({"check", "other.xml"});
     EXPECT_EQ(check.exitCode, c.exitCode) << c.file << check.out.output;
     std::string problems;
@@ -257,8 +282,8 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
     EXPECT_EQ(out.output, L"");
     EXPECT_EQ(testing_support::Utf8(out.errors),
               c.exitCode == 0 ? ""
-                              : "QuillmoreTool detection-script: other.xml: no script is written "
-                                "for this file.\r\n" + problems)
+                              : "QuillmoreTool detection-script: C:\\work\\other.xml: no script "
+                                "is written for this file.\r\n" + problems)
         << c.file;
   }
   // A file it cannot read: check's reason, and 1.
@@ -267,11 +292,13 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
   EXPECT_EQ(ReadScriptValues(ParseToolArguments({L"detection-script", L"none.xml"}), values, out),
             1);
   EXPECT_EQ(testing_support::Utf8(out.errors),
-            "QuillmoreTool detection-script: none.xml: no such file.\r\n");
+            "QuillmoreTool detection-script: C:\\work\\none.xml: no such file.\r\n");
 }
 
 TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
   standin::SetCurrentDirectoryPath("C:\\Tools\\work");  // where a relative log path goes
+  for (const char* folder : {"temp", "D:\\Logs", "C:\\Tools\\work"})
+    ASSERT_EQ(mkdir(folder, 0700), 0);
   WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);
   AddInstalledProduct(Upgrade, Product, "3.0.0");
   struct Case {
@@ -323,7 +350,8 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
     const ToolRun run = RunCheckLine(c.line);
     EXPECT_EQ(run.exitCode, 0) << c.line;
     EXPECT_EQ(run.out.errors, "");
-    const std::string head = c.lines + "Run log:           " + c.runLog + "\r\n\r\n";
+    // Then the warnings of some of these lines (see below).
+    const std::string head = c.lines + "Run log:           " + c.runLog + "\r\n";
     EXPECT_EQ(run.out.output.substr(0, head.size()), head) << c.line;
     // Then check's report, whose decision is Quillmore.exe's for this line.
     const bool checked = c.lines.find("not checked") == std::string::npos;
@@ -337,25 +365,84 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
   }
 }
 
+// Where msiexec or the run would surprise once deployed, check warns after the run log's
+// line; its exit code stays what the file and the walk make it.
+TEST_F(ToolCommandsTest, CheckWarnsOfACommandLineThatWouldSurprise) {
+  WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);
+  // The folders there are: the current one, the root of its drive, the one TEMP names.
+  for (const char* folder : {"C:\\work", "C:\\", "temp"}) ASSERT_EQ(mkdir(folder, 0700), 0);
+  struct Case {
+    std::string line;      // after --
+    std::string runLog;
+    std::string warnings;  // between the run log's line and the blank line
+    const char* temp = "temp";
+  };
+  const Case cases[] = {
+      {"/i x.msi /qn /l*v C:\\work\\setup.log", "C:\\work\\Quillmore.log", ""},
+      {"/i x.msi /qn /l*v C:\\missing\\setup.log", "C:\\missing\\Quillmore.log",
+       "Warning: there is no folder C:\\missing on this machine; here the run would write its "
+       "log to temp\\Quillmore.log instead.\r\n"},
+      // The default log's folder missing too, or the default log's own: no log at all.
+      {"/i x.msi /qn /l*v C:\\missing\\setup.log", "C:\\missing\\Quillmore.log",
+       "Warning: there is no folder C:\\missing on this machine, nor gone, the folder of the log "
+       "used instead; here the run would have no log and end with exit code 1 before it starts "
+       "msiexec.\r\n",
+       "gone"},
+      {"/i x.msi /qn", "gone\\Quillmore.log",
+       "Warning: there is no folder gone on this machine; here the run would have no log and "
+       "end with exit code 1 before it starts msiexec.\r\n",
+       "gone"},
+      // The log's file name taken from an option; the run log at the root of the drive.
+      {"/i x.msi /l*v /qn", "C:\\Quillmore.log",
+       "Warning: msiexec takes /qn, after the log switch /l*v, as its log file's name, not as "
+       "an option; where an option was meant, put the log file's name right after /l*v.\r\n"},
+      {"/L*V -x.log /i x.msi /qn", "C:\\work\\Quillmore.log",
+       "Warning: msiexec takes -x.log, after the log switch /L*V, as its log file's name, not as "
+       "an option; where an option was meant, put the log file's name right after /L*V.\r\n"},
+      {"", "temp\\Quillmore.log",
+       "Warning: the command line is empty: msiexec started without arguments shows its help in "
+       "a window and waits until it is closed, and under SYSTEM nobody sees that window.\r\n"},
+  };
+  for (const Case& c : cases) {
+    setenv("TEMP", c.temp, 1);
+    const ToolRun run = RunCheckLine("check -- " + c.line);
+    EXPECT_EQ(run.exitCode, 0) << c.line;
+    EXPECT_EQ(run.out.errors, "");
+    const std::string lines = "Run log:           " + c.runLog + "\r\n" + c.warnings +
+                              "\r\nDescription file:  C:\\pkg\\Quillmore.xml\r\n";
+    EXPECT_NE(run.out.output.find(lines), std::string::npos) << c.line << "\n" << run.out.output;
+  }
+}
+
 TEST_F(ToolCommandsTest, CheckWithACommandLineKeepsItsExitCodesAndItsProblems) {
-  // A file the program refuses: an uninstall is started all the same, and check says both.
+  // A file the program refuses: an uninstall is started all the same, without the file being
+  // read, and check says both; the file stays faulty for the installations that use it.
   WriteDescription("C:\\pkg\\Quillmore.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
+  const std::string problem =
+      "\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID, not its "
+      "packed form, so Quillmore.exe refuses the file";
+  const std::string packedForm = "; write A2C3E1B67D4950F4A812C3D5E7F9B041 instead.\r\n\r\n";
   ToolRun run = RunCheckLine("check -- /x x.msi");
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("Installation:      not checked: /x uninstalls\r\n"),
             std::string::npos);
-  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A"), std::string::npos);
+  EXPECT_NE(run.out.output.find(problem + " for every installation that it checks (exit code 2)" +
+                                packedForm + "Installed products: not looked up"),
+            std::string::npos)
+      << run.out.output;
   EXPECT_NE(run.out.output.find("\r\nDecision: start msiexec without a version check.\r\n"),
             std::string::npos);
   run = RunCheckLine("check -- /i x.msi");
   EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find(problem + " (exit code 2)" + packedForm), std::string::npos)
+      << run.out.output;
   EXPECT_NE(run.out.output.find("\r\nDecision: refuse the description file, with exit code 2"),
             std::string::npos);
   // A missing file ends the program with 2 before it reads its command line's operation.
   run = RunCheckLine("check missing.xml -- /x x.msi");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.output, "");
-  EXPECT_EQ(run.out.errors, "QuillmoreTool check: missing.xml: no such file.\r\n");
+  EXPECT_EQ(run.out.errors, "QuillmoreTool check: C:\\work\\missing.xml: no such file.\r\n");
 }
 
 }  // namespace
