@@ -58,11 +58,12 @@ std::wstring LogFileNameWarnings(const std::wstring& arguments) {
   LogRole role = NotForTheLog;
   for (size_t at = 0; NextArgumentWithLogRole(arguments, at, argument, role);) {
     if (role == LogSwitch) logSwitch = argument;
-    if (role == LogSwitchFileName && BeginsLikeAnOption(argument))
-      warnings += L"Warning: msiexec takes " + argument + L", after the log switch " + logSwitch +
-                  WideOfAscii(", as its log file's name, not as an option; where an option was "
-                              "meant, put the log file's name right after ") +
-                  logSwitch + L"." + LineEnd;
+    if (role != LogSwitchFileName || !BeginsLikeAnOption(argument)) continue;
+    warnings.append(L"Warning: msiexec takes ").append(argument);
+    warnings.append(L", after the log switch ").append(logSwitch);
+    warnings.append(WideOfAscii(", as its log file's name, not as an option; where an option "
+                                "was meant, put the log file's name right after "));
+    warnings.append(logSwitch).append(L".").append(LineEnd);
   }
   return warnings;
 }
