@@ -350,9 +350,16 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
     const ToolRun run = RunCheckLine(c.line);
     EXPECT_EQ(run.exitCode, 0) << c.line;
     EXPECT_EQ(run.out.errors, "");
-    // Then the warnings of some of these lines (see below).
+    // Then its warnings, if any (check_warnings_test.cpp), which leave the exit code as it
+    // is, and a blank line.
     const std::string head = c.lines + "Run log:           " + c.runLog + "\r\n";
     EXPECT_EQ(run.out.output.substr(0, head.size()), head) << c.line;
+    const size_t blank = run.out.output.find("\r\n\r\n", head.size() - 2) + 2;
+    for (size_t at = head.size(); at < blank; at = run.out.output.find("\r\n", at) + 2)
+      EXPECT_EQ(run.out.output.compare(at, 9, "Warning: "), 0) << run.out.output;
+    EXPECT_EQ(blank != head.size(), c.line.find("-xsetup.log") != std::string::npos ||
+                                        c.line == "check --")
+        << run.out.output;
     // Then check's report, whose decision is Quillmore.exe's for this line.
     const bool checked = c.lines.find("not checked") == std::string::npos;
     const char* decision =
@@ -362,55 +369,6 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
                   "Decision: start msiexec without a version check.\r\n";
     EXPECT_EQ(run.out.output.substr(run.out.output.size() - std::strlen(decision)), decision)
         << run.out.output;
-  }
-}
-
-// Where msiexec or the run would surprise once deployed, check warns after the run log's
-// line; its exit code stays what the file and the walk make it.
-TEST_F(ToolCommandsTest, CheckWarnsOfACommandLineThatWouldSurprise) {
-  WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);
-  // The folders there are: the current one, the root of its drive, the one TEMP names.
-  for (const char* folder : {"C:\\work", "C:\\", "temp"}) ASSERT_EQ(mkdir(folder, 0700), 0);
-  struct Case {
-    std::string line;      // after --
-    std::string runLog;
-    std::string warnings;  // between the run log's line and the blank line
-    const char* temp = "temp";
-  };
-  const Case cases[] = {
-      {"/i x.msi /qn /l*v C:\\work\\setup.log", "C:\\work\\Quillmore.log", ""},
-      {"/i x.msi /qn /l*v C:\\missing\\setup.log", "C:\\missing\\Quillmore.log",
-       "Warning: there is no folder C:\\missing on this machine; here the run would write its "
-       "log to temp\\Quillmore.log instead.\r\n"},
-      // The default log's folder missing too, or the default log's own: no log at all.
-      {"/i x.msi /qn /l*v C:\\missing\\setup.log", "C:\\missing\\Quillmore.log",
-       "Warning: there is no folder C:\\missing on this machine, nor gone, the folder of the log "
-       "used instead; here the run would have no log and end with exit code 1 before it starts "
-       "msiexec.\r\n",
-       "gone"},
-      {"/i x.msi /qn", "gone\\Quillmore.log",
-       "Warning: there is no folder gone on this machine; here the run would have no log and "
-       "end with exit code 1 before it starts msiexec.\r\n",
-       "gone"},
-      // The log's file name taken from an option; the run log at the root of the drive.
-      {"/i x.msi /l*v /qn", "C:\\Quillmore.log",
-       "Warning: msiexec takes /qn, after the log switch /l*v, as its log file's name, not as "
-       "an option; where an option was meant, put the log file's name right after /l*v.\r\n"},
-      {"/L*V -x.log /i x.msi /qn", "C:\\work\\Quillmore.log",
-       "Warning: msiexec takes -x.log, after the log switch /L*V, as its log file's name, not as "
-       "an option; where an option was meant, put the log file's name right after /L*V.\r\n"},
-      {"", "temp\\Quillmore.log",
-       "Warning: the command line is empty: msiexec started without arguments shows its help in "
-       "a window and waits until it is closed, and under SYSTEM nobody sees that window.\r\n"},
-  };
-  for (const Case& c : cases) {
-    setenv("TEMP", c.temp, 1);
-    const ToolRun run = RunCheckLine("check -- " + c.line);
-    EXPECT_EQ(run.exitCode, 0) << c.line;
-    EXPECT_EQ(run.out.errors, "");
-    const std::string lines = "Run log:           " + c.runLog + "\r\n" + c.warnings +
-                              "\r\nDescription file:  C:\\pkg\\Quillmore.xml\r\n";
-    EXPECT_NE(run.out.output.find(lines), std::string::npos) << c.line << "\n" << run.out.output;
   }
 }
 
