@@ -16,6 +16,10 @@ add_compile_options(
 # Optimised as one whole at link time: inlining across files and dropping what that leaves
 # unused saves some 2.5 KB of the 32-bit program.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+# As one piece, too: GCC 12's 32-bit link-time compiler stops with an internal error (in
+# binds_to_current_def_p) once it splits the tool's code into several partitions. The program
+# is one partition anyway, so its bytes are the same.
+add_link_options(-flto-partition=one)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Unwind tables serve only exceptions on 32-bit Windows (the 64-bit system needs them to walk
   # the stack), and the linker keeps all of them, also those of the functions it drops.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "../detection/version_compare.h"
 #include "../text/packed_code.h"
 
 namespace {
@@ -29,32 +30,45 @@ bool ValuesDiffer(const std::vector<TaggedLine>& tagged, DescriptionRefusal refu
   return false;
 }
 
-}  // namespace
-
-VersionFault FindVersionFault(const std::string& version) {
-  size_t fields = 1;
+// The first character or dot out of place, or a version that is empty or ends with a dot:
+// whether it is plain numbers at all, whatever their count and size.
+VersionFault FindFormFault(const std::string& version) {
   size_t fieldStart = 0;
-  size_t fifthField = 0;
-  size_t tooLarge = std::string::npos;
-  std::uint64_t field = 0;
   for (size_t at = 0; at < version.size(); ++at) {
     const char c = version[at];
     if (c == '.') {
       if (at == fieldStart) return {DotWithoutNumber, at};
-      if (++fields == MostVersionFields + 1) fifthField = at;
       fieldStart = at + 1;
-      field = 0;
-    } else if (c >= '0' && c <= '9') {
-      // By its value, leading zeros aside; past the largest it stays past it, never wraps.
-      if (field <= LargestField) field = field * 10 + static_cast<std::uint64_t>(c - '0');
-      if (field > LargestField && tooLarge == std::string::npos) tooLarge = fieldStart;
-    } else {
+    } else if (c < '0' || c > '9') {
       return {NotDigitOrDot, at};
     }
   }
   if (fieldStart == version.size()) return {EndsWithoutNumber, version.size()};
-  if (fields > MostVersionFields) return {MoreThanFourFields, fifthField};
-  if (tooLarge != std::string::npos) return {FieldAboveLargest, tooLarge};
+  return {};
+}
+
+}  // namespace
+
+bool IsPlainNumbers(const std::string& version) {
+  return FindFormFault(version).kind == VersionSound;
+}
+
+VersionFault FindVersionFault(const std::string& version) {
+  const VersionFault form = FindFormFault(version);
+  if (form.kind != VersionSound) return form;
+  if (VersionComponentCount(version) > MostVersionFields) return {MoreThanFourFields, 0};
+  size_t fieldStart = 0;
+  std::uint64_t field = 0;
+  for (size_t at = 0; at < version.size(); ++at) {
+    if (version[at] == '.') {
+      fieldStart = at + 1;
+      field = 0;
+      continue;
+    }
+    // By its value, leading zeros aside; past the largest it is not read on, so never wraps.
+    field = field * 10 + static_cast<std::uint64_t>(version[at] - '0');
+    if (field > LargestField) return {FieldAboveLargest, fieldStart};
+  }
   return {};
 }
 

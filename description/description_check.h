@@ -44,7 +44,7 @@ enum VersionFaultKind {
   NotDigitOrDot,       // at: that character
   DotWithoutNumber,    // at: the dot, with no digit since the start or the dot before it
   EndsWithoutNumber,   // the version is empty or ends with a dot; at: its length
-  MoreThanFourFields,  // at: the dot that begins the fifth field
+  MoreThanFourFields,  // how many: VersionComponentCount
   FieldAboveLargest,   // at: the field's first character
 };
 struct VersionFault {
@@ -52,6 +52,11 @@ struct VersionFault {
   size_t at = 0;
 };
 VersionFault FindVersionFault(const std::string& version);
+
+// Fields of the digits 0-9 joined by single dots, any number of fields of any size: the form
+// in which the Windows Installer writes a DisplayVersion from a ProductVersion. Every report on
+// a version's form asks this; its field count is VersionComponentCount.
+bool IsPlainNumbers(const std::string& version);
 
 // The values alone: the upgrade code, then the version.
 DescriptionVerdict CheckDescriptionValues(const std::string& upgradeCode,

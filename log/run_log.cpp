@@ -182,10 +182,10 @@ bool OpenRunLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now, st
   if (!FindLogAccount(account)) return false;
   std::string notices;
   OpenedLog opened = OpenAtOrBeside(path, now, account, notices);
-  const std::wstring defaultPath = DefaultLogFilePath();
-  if (opened.file == INVALID_HANDLE_VALUE && path != defaultPath) {
+  const std::wstring fallbackPath = FallbackLogFilePath(path);
+  if (opened.file == INVALID_HANDLE_VALUE && !fallbackPath.empty()) {
     std::string defaultNotice;
-    opened = OpenAtOrBeside(defaultPath, now, account, defaultNotice);
+    opened = OpenAtOrBeside(fallbackPath, now, account, defaultNotice);
     notices.insert(0, defaultNotice);
   }
   if (opened.file == INVALID_HANDLE_VALUE) return false;
@@ -244,6 +244,11 @@ std::string TimeStampOf(const SYSTEMTIME& time) {
 std::wstring DefaultLogFilePath() {
   const wchar_t* temp = _wgetenv(L"TEMP");
   return std::wstring(temp == nullptr ? L"" : temp) + LogFileName;
+}
+
+std::wstring FallbackLogFilePath(const std::wstring& path) {
+  const std::wstring defaultPath = DefaultLogFilePath();
+  return path == defaultPath ? L"" : defaultPath;
 }
 
 void WriteLogLine(const std::wstring& path, const std::string& message, LogLock after) {

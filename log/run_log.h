@@ -14,6 +14,11 @@ inline constexpr wchar_t LogFileName[] = L"\\Quillmore.log";
 // root of the current drive when TEMP is unset or empty.
 std::wstring DefaultLogFilePath();
 
+// Where a run's lines go when no file can be made in the folder of the log at `path` (a
+// missing folder, or one closed to the account): the default log; the empty text when `path`
+// is the default log itself, so the run has no log and ends with exit code 1.
+std::wstring FallbackLogFilePath(const std::wstring& path);
+
 // "[dd.mm.yyyy at h:mm:ss] " for the given local time.
 std::string TimeStampOf(const SYSTEMTIME& time);
 

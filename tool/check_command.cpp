@@ -1,11 +1,8 @@
 // check and check --detect: the description file and the walk as Quillmore.exe has them; the
 // description file read for detection-script too.
-#include <cstdio>
-
 #include "../app/paths.h"
 #include "../description/description_check.h"
 #include "../description/description_file.h"
-#include "../platform/file.h"
 #include "../platform/process.h"
 #include "../platform/registry.h"
 #include "../text/decimal.h"
@@ -15,21 +12,6 @@
 #include "exit_codes.h"
 #include "file_problem.h"
 #include "shown_text.h"
-
-namespace {
-
-// Why the description file cannot be read, or the empty text when it can. Quillmore.exe
-// would end with exit code 2 (missing) or 1 (unreadable) before its walk.
-std::string UnreadableReason(const std::wstring& path) {
-  const std::string problem = MissingFileProblem(path);
-  if (!problem.empty()) return problem;
-  std::FILE* file = _wfopen(path.c_str(), L"rb");
-  if (file == nullptr) return "it cannot be opened for reading";
-  std::fclose(file);
-  return "";
-}
-
-}  // namespace
 
 bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& prefix,
                            DescriptionValues& values, ToolOutput& out) {
@@ -44,12 +26,19 @@ bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& p
     }
     values.path = DescriptionFileBeside(program);
   }
-  const std::string reason = UnreadableReason(values.path);
+  // Shown and read by its full path, as the run has it; as given where it has none.
+  const std::wstring fullPath = FullPathOf(values.path);
+  if (!fullPath.empty()) values.path = fullPath;
+  // Quillmore.exe would end with exit code 2 (missing) or 1 (unreadable) before its walk.
+  std::string reason = MissingFileProblem(values.path);
+  const DescriptionContent content =
+      reason.empty() ? ReadDescriptionFile(values.path) : DescriptionContent{};
+  if (content.unreadable)
+    reason = "it cannot be opened for reading (" + ErrorText(content.openError) + ")";
   if (!reason.empty()) {
     out.errors += ErrorLine(arguments, prefix + values.path + WideOfAscii(": " + reason + "."));
     return false;
   }
-  const DescriptionContent content = ReadDescriptionFile(values.path);
   values.upgradeCode = FirstValue(content.upgradeCodes);
   values.requestedVersion = FirstValue(content.displayVersions);
   values.verdict = CheckDescription(content);
@@ -62,13 +51,12 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
     return ToolFailed;
   // The file is checked and looked up as for any check, so that the exit code stays check's;
   // the report on a command line that Quillmore.exe does not check leaves the lookup out.
-  CheckFindings findings = FindInstalledProducts(values.path, values.upgradeCode,
-                                                 values.requestedVersion, values.verdict);
-  if (arguments.dryRun) {
-    const DryRun dryRun = DryRunOf(arguments.installerArguments);
-    out.output += dryRun.text;
-    findings.versionChecked = dryRun.versionChecked;
-  }
+  const DryRun dryRun =
+      arguments.dryRun ? DryRunOf(arguments.installerArguments) : DryRun{true, L""};
+  out.output += dryRun.text;
+  CheckFindings findings =
+      FindInstalledProducts(values.path, values.upgradeCode, values.requestedVersion,
+                            values.verdict, dryRun.versionChecked);
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;

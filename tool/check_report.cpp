@@ -26,14 +26,6 @@ std::string OrderWord(VersionOrder order) {
   return order == Equal ? "the same" : "older";
 }
 
-// Fields of the digits 0-9 joined by single dots, as the Windows Installer writes a
-// DisplayVersion from a ProductVersion: the requested version's rule, any number of fields of
-// any size. Up to a zero byte, as the comparison reads it.
-bool IsPlainNumbers(const std::string& version) {
-  const VersionFaultKind fault = FindVersionFault(version.c_str()).kind;
-  return fault == VersionSound || fault == MoreThanFourFields || fault == FieldAboveLargest;
-}
-
 std::string MissingVersionText(LONG error) {
   if (error == ERROR_FILE_NOT_FOUND) return "no DisplayVersion";
   if (error == ERROR_MORE_DATA) return "DisplayVersion longer than 2000 bytes";
@@ -114,7 +106,11 @@ const char* AdviceForValue(const std::string& value) {
 // upgrade code); empty when it does not.
 std::string RefusalProblem(const CheckFindings& findings) {
   const DescriptionVerdict& verdict = findings.verdict;
-  const std::string refused = "Quillmore.exe refuses the file (exit code 2)";
+  // A line that is not checked is started without the file being read.
+  const std::string refused =
+      findings.versionChecked
+          ? "Quillmore.exe refuses the file (exit code 2)"
+          : "Quillmore.exe refuses the file for every installation that it checks (exit code 2)";
   const std::string tag = TagOf(verdict.refusal);
   switch (verdict.refusal) {
     case DescriptionUsable:
@@ -208,8 +204,9 @@ struct ReportTaker {
     ProductRow& row = RowOf(findings.rows, read.productCode);
     row.version = ShownAnsiText(read.version.empty() ? "(empty)" : read.version);
     std::string order = OrderWord(read.order);
-    // Changed by hand, say: the order comes from the leading digits of each field alone.
-    if (!IsPlainNumbers(read.version))
+    // Changed by hand, say: the order comes from the leading digits of each field alone. Up
+    // to a zero byte, as the comparison reads it.
+    if (!IsPlainNumbers(read.version.c_str()))
       order += ", not numbers: read as " + VersionAsCompared(read.version);
     if (OrderedByComponentCount(read.version, findings.requestedVersion)) {
       order += ", by " + FieldsText(read.version) + " against " +
@@ -277,12 +274,13 @@ std::string PackedFormProblem(const CheckFindings& findings) {
 CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
                                     const std::string& upgradeCode,
                                     const std::string& requestedVersion,
-                                    const DescriptionVerdict& verdict) {
+                                    const DescriptionVerdict& verdict, bool versionChecked) {
   CheckFindings findings;
   findings.descriptionFile = descriptionFile;
   findings.upgradeCode = upgradeCode;
   findings.requestedVersion = requestedVersion;
   findings.verdict = verdict;
+  findings.versionChecked = versionChecked;
   findings.problems = ProblemsOf(findings);
   if (verdict.refusal != DescriptionUsable) return findings;
   findings.result = WalkInstalledProducts(UpgradeCodesKeyPrefix + upgradeCode, requestedVersion,

@@ -42,10 +42,13 @@ struct CheckFindings {
 
 // Walks the installed products for the description file's values, as the program does, unless
 // the program refuses the file (`verdict`, from CheckDescription or CheckDescriptionValues).
+// `versionChecked`: false for a command line that Quillmore.exe starts without reading the
+// file, whose problems then concern the installations that use the file.
 CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
                                     const std::string& upgradeCode,
                                     const std::string& requestedVersion,
-                                    const DescriptionVerdict& verdict);
+                                    const DescriptionVerdict& verdict,
+                                    bool versionChecked = true);
 
 // When the decision rests on the number of fields of the versions rather than on their
 // numbers, why, as a clause; else the empty text.

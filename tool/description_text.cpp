@@ -1,8 +1,7 @@
 #include "description_text.h"
 
-#include <algorithm>
-
 #include "../description/description_check.h"
+#include "../detection/version_compare.h"
 #include "../text/decimal.h"
 #include "guid.h"
 
@@ -21,8 +20,7 @@ std::string VersionProblem(const std::string& version) {
     case EndsWithoutNumber:
       return version.empty() ? "it is empty" : "it ends with a dot";
     case MoreThanFourFields:
-      return "it has " +
-             DecimalText(static_cast<size_t>(std::count(version.begin(), version.end(), '.')) + 1) +
+      return "it has " + DecimalText(VersionComponentCount(version)) +
              " fields, where Quillmore.exe takes one to four";
     case FieldAboveLargest:
       return "its field from character " + DecimalText(fault.at + 1) + " is above 2147483647";
@@ -30,11 +28,7 @@ std::string VersionProblem(const std::string& version) {
   return "";
 }
 
-bool HasFourthField(const std::string& version) {
-  size_t dots = 0;
-  for (char c : version) dots += c == '.' ? 1 : 0;
-  return dots >= 3;
-}
+bool HasFourthField(const std::string& version) { return VersionComponentCount(version) >= 4; }
 
 std::string DescriptionFileText(const std::string& packedUpgradeCode, const std::string& version) {
   return "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"

@@ -2,6 +2,7 @@
 
 #include "../app/command_line.h"
 #include "../app/installer_operation.h"
+#include "check_warnings.h"
 #include "shown_text.h"
 
 namespace {
@@ -38,11 +39,13 @@ std::wstring NotCheckedBecause(const OperationDecision& decision) {
 DryRun DryRunOf(const std::wstring& installerArguments) {
   const OperationDecision decision = DecideOperation(installerArguments);
   const bool checked = decision.operation == PackageInstallation;
+  const std::wstring runLog = RunLogFilePath(installerArguments);
   const std::wstring text =
       L"Command line:      " + installerArguments + L"\r\n" +
       L"msiexec receives:  " + BuildInstallerParameters(installerArguments) + L"\r\n" +
       L"Installation:      " +
       (checked ? L"checked" : L"not checked: " + NotCheckedBecause(decision)) + L"\r\n" +
-      L"Run log:           " + RunLogFilePath(installerArguments) + L"\r\n\r\n";
+      L"Run log:           " + runLog + L"\r\n" +
+      CommandLineWarnings(installerArguments, runLog) + L"\r\n";
   return {checked, text};
 }

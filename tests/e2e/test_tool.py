@@ -617,32 +617,43 @@ class DryRunTest(QuillmoreTestCase):
         patch = "{8A6B5C4D-3E2F-4A0B-9C1D-2E3F4A5B6C7D}"
         logs = windows_path(os.path.join(self.sandbox.root, "logs"))
         os.makedirs(os.path.join(self.sandbox.root, "logs"))
-        cases = [  # the line, and the installation line check prints
-            ("/i C:\\pkg\\a.msi ADDLOCAL=ALL REMOVE=Docs /qn", "checked"),
-            ('/package C:\\pkg\\a.msi REMOVE="Docs,Help"', "checked"),
-            ("/i C:\\pkg\\a.msi REMOVE=ALL", "not checked: REMOVE=ALL removes the product"),
-            ('/i C:\\pkg\\a.msi remove="all"', "not checked: remove=all removes the product"),
+        missing = windows_path(os.path.join(self.sandbox.root, "missing"))
+        moved = ("Warning: there is no folder %s on this machine; here the run would write its "
+                 "log to " % missing)
+        cases = [  # the line, the installation line check prints, and its warnings' beginnings
+            ("/i C:\\pkg\\a.msi ADDLOCAL=ALL REMOVE=Docs /qn", "checked", []),
+            ('/package C:\\pkg\\a.msi REMOVE="Docs,Help"', "checked", []),
+            ("/i C:\\pkg\\a.msi REMOVE=ALL", "not checked: REMOVE=ALL removes the product", []),
+            ('/i C:\\pkg\\a.msi remove="all"', "not checked: remove=all removes the product",
+             []),
             ("/i C:\\pkg\\a.msi MSIPATCHREMOVE=%s" % patch,
-             "not checked: MSIPATCHREMOVE=%s removes a patch" % patch),
-            ("/x %s /qn" % product, "not checked: /x uninstalls"),
-            ("/package %s /uninstall %s" % (product, patch), "not checked: /uninstall uninstalls"),
+             "not checked: MSIPATCHREMOVE=%s removes a patch" % patch, []),
+            ("/x %s /qn" % product, "not checked: /x uninstalls", []),
+            ("/package %s /uninstall %s" % (product, patch), "not checked: /uninstall uninstalls",
+             []),
             ("/I%s REMOVE=Docs" % product,
-             "not checked: the target %s is a product code" % product),
-            ("/fomus C:\\pkg\\a.msi", "not checked: /fomus repairs"),
+             "not checked: the target %s is a product code" % product, []),
+            ("/fomus C:\\pkg\\a.msi", "not checked: /fomus repairs", []),
             ("/a C:\\pkg\\a.msi TARGETDIR=C:\\admin",
-             "not checked: /a makes an administrative installation"),
+             "not checked: /a makes an administrative installation", []),
             # A log switch's file name, relative or in a folder of its own; quotes, double
             # blanks and tabs as written.
-            ("/l*v -xsetup.log /i C:\\pkg\\a.msi", "checked"),
+            ("/l*v -xsetup.log /i C:\\pkg\\a.msi", "checked",
+             ["Warning: msiexec takes -xsetup.log, after the log switch /l*v, as its log "
+              "file's name, not as an option;"]),
             ('/i  "C:\\My Packages\\a.msi"\tTARGETDIR="C:\\Program Files\\App"  /L*V '
-             '"%s\\setup.log"' % logs, "checked"),
-            ('/L*V "%s\\uninstall.log" /x %s' % (logs, product), "not checked: /x uninstalls"),
-            ("", "checked"),
+             '"%s\\setup.log"' % logs, "checked", []),
+            ('/L*V "%s\\uninstall.log" /x %s' % (logs, product), "not checked: /x uninstalls",
+             []),
+            # A log switch's folder that is not there: the run log goes where the warning says.
+            ('/i C:\\pkg\\a.msi /qn /l*v "%s\\setup.log"' % missing, "checked", [moved]),
+            ("", "checked", ["Warning: the command line is empty: msiexec started without "
+                             "arguments shows its help in a window"]),
         ]
         program = self.sandbox.program_with_description(new_code(), "2.1.0")
         tool = os.path.join(self.sandbox.app, "QuillmoreTool.exe")
         shutil.copyfile(TOOL, tool)
-        for number, (line, installation) in enumerate(cases):
+        for number, (line, installation, warnings) in enumerate(cases):
             with self.subTest(line=line):
                 # A TEMP and a current folder of its own for each line.
                 temp, work = (os.path.join(self.sandbox.root, "%s-%d" % (name, number))
@@ -658,17 +669,29 @@ class DryRunTest(QuillmoreTestCase):
                     if line else "msiexec receives:  msiexec.exe",
                     "Installation:      " + installation], shown)
                 self.assertTrue(head[3].startswith("Run log:           C:\\"), shown)
+                # The warnings, between the run log's line and the blank line.
+                shown_warnings = shown.split("\r\n\r\n")[0].split("\r\n")[4:]
+                self.assertEqual(len(shown_warnings), len(warnings), shown)
+                for warning, beginning in zip(shown_warnings, warnings):
+                    self.assertTrue(warning.startswith(beginning), shown)
                 decision = ("Decision: install." if installation == "checked" else
                             "Decision: start msiexec without a version check.")
                 self.assertIn("\r\n\r\n%s\r\nexit=0x00000000" % decision, shown)
 
                 # The program with the same line: the stub's command line is what check
-                # said msiexec receives, and the run log is where check said.
+                # said msiexec receives, and the run log is where check said, or where its
+                # warning said instead.
                 result = self.sandbox.run_program(program, line, **where)
                 self.assertRunEnds(result, 0)
                 self.assertEqual(self.sandbox.installer_wide_command_lines()[-1],
                                  head[1][len("msiexec receives:  "):])
-                log = os.path.join(DRIVE_C, *head[3][len("Run log:           C:\\"):].split("\\"))
+                run_log = head[3][len("Run log:           "):]
+                if moved in warnings:
+                    self.assertTrue(shown_warnings[0].endswith(" instead."), shown)
+                    self.assertFalse(os.path.exists(os.path.join(self.sandbox.root, "missing")))
+                    run_log = shown_warnings[0][len(moved):-len(" instead.")]
+                    self.assertEqual(run_log, windows_path(temp) + "\\Quillmore.log")
+                log = os.path.join(DRIVE_C, *run_log[len("C:\\"):].split("\\"))
                 messages = read_log(log)
                 self.assertIn("Parameter(s): " + head[1][len("msiexec receives:  "):], messages)
                 self.assertEqual(self.NO_CHECK_LINE not in messages, installation == "checked")

@@ -76,6 +76,8 @@ class ToolCommandsTest : public testing_support::WorkDirectoryTest {
   void SetUp() override {
     WorkDirectoryTest::SetUp();
     standin::SetModuleFileName("C:\\pkg\\QuillmoreTool.exe");
+    // A description file named relative to it is read and shown by its full path.
+    standin::SetCurrentDirectoryPath("C:\\work");
   }
   void TearDown() override {
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
@@ -163,22 +165,27 @@ TEST_F(ToolCommandsTest, CheckReadsTheFileBesideTheToolByDefault) {
 }
 
 TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
-  WriteDescription("other.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
+  // Named relative to the current folder, shown by its full path.
+  WriteDescription("C:\\work\\other.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
   ToolRun run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} "
-                                "is a GUID, not its packed form"),
+  EXPECT_EQ(run.out.output.rfind("Description file:  C:\\work\\other.xml\r\n", 0), 0u);
+  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code "
+                                "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID, not its "
+                                "packed form, so Quillmore.exe refuses the file (exit code 2)"),
             std::string::npos);
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.output, "");
-  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The upgrade code", 0),
+  EXPECT_EQ(run.out.errors.rfind(
+                "QuillmoreTool check: cannot decide: C:\\work\\other.xml: The upgrade code", 0),
             0u);
   // A tag repeated in a comment with another value: the file's lines, as the program counts
   // them, and both values.
-  WriteFile("other.xml", "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
-                             std::string(Upgrade) +
-                             "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
+  WriteFile("C:\\work\\other.xml",
+            "<!-- was <DisplayVersion>2.0.0</DisplayVersion> -->\r\n<UpgradeCode>" +
+                std::string(Upgrade) +
+                "</UpgradeCode>\r\n<DisplayVersion>2.1.0</DisplayVersion>\r\n");
   run = RunTool({"check", "other.xml"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("\r\nProblem: The description file holds <DisplayVersion> on lines "
@@ -187,29 +194,47 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
       << run.out.output;
   run = RunTool({"check", "--detect", "other.xml"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: other.xml: The description "
-                                 "file holds <DisplayVersion> on lines 1 and 3 with different "
-                                 "values, 2.0.0 and 2.1.0; ",
+  EXPECT_EQ(run.out.errors.rfind("QuillmoreTool check: cannot decide: C:\\work\\other.xml: The "
+                                 "description file holds <DisplayVersion> on lines 1 and 3 with "
+                                 "different values, 2.0.0 and 2.1.0; ",
                                  0),
             0u);
 
+  // Missing, a folder, or one that cannot be opened: the error number that the run would log.
   struct Case {
     std::vector<std::string> arguments;
     std::string errors;
+    int failedOpens;  // of the description file, with error 32 (held without read sharing)
   };
-  ASSERT_EQ(mkdir("folder.xml", 0700), 0);
+  ASSERT_EQ(mkdir("C:\\work\\folder.xml", 0700), 0);
   const Case cases[] = {
-      {{"check"}, "QuillmoreTool check: C:\\pkg\\Quillmore.xml: no such file.\r\n"},
+      {{"check"}, "QuillmoreTool check: C:\\pkg\\Quillmore.xml: no such file.\r\n", 0},
       {{"check", "--detect"},
-       "QuillmoreTool check: cannot decide: C:\\pkg\\Quillmore.xml: no such file.\r\n"},
-      {{"check", "folder.xml"}, "QuillmoreTool check: folder.xml: it is a directory.\r\n"},
+       "QuillmoreTool check: cannot decide: C:\\pkg\\Quillmore.xml: no such file.\r\n", 0},
+      {{"check", "folder.xml"}, "QuillmoreTool check: C:\\work\\folder.xml: it is a directory.\r\n",
+       0},
+      {{"check", "other.xml"},
+       "QuillmoreTool check: C:\\work\\other.xml: it cannot be opened for reading (error 32).\r\n",
+       1},
+      {{"check", "--detect", "other.xml"},
+       "QuillmoreTool check: cannot decide: C:\\work\\other.xml: it cannot be opened for reading "
+       "(error 32).\r\n",
+       1},
   };
   for (const Case& c : cases) {
+    standin::FailCalls(standin::Call::OpenDescriptionFile, 1, c.failedOpens, 32);
     run = RunTool(c.arguments);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.output, "");
     EXPECT_EQ(run.out.errors, c.errors);
   }
+  // Read once: an open after the first would fail, and the file was reported as holding no
+  // line with the tag.
+  standin::FailCalls(standin::Call::OpenDescriptionFile, 2, standin::Forever, 32);
+  run = RunTool({"check", "other.xml"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find("on lines 1 and 3 with different values"), std::string::npos)
+      << run.out.output;
 }
 
 // detection-script writes no script where check ends with 3: the file refused by the program,
@@ -241,7 +266,7 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
   };
   const std::vector<std::wstring> arguments = {L"detection-script", L"other.xml"};
   for (const Case& c : cases) {
-    WriteFile("other.xml", c.file);
+    WriteFile("C:\\work\\other.xml", c.file);
     const ToolRun check = RunTool({"check", "other.xml"});
     EXPECT_EQ(check.exitCode, c.exitCode) << c.file << check.out.output;
     std::string problems;
@@ -257,8 +282,8 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
     EXPECT_EQ(out.output, L"");
     EXPECT_EQ(testing_support::Utf8(out.errors),
               c.exitCode == 0 ? ""
-                              : "QuillmoreTool detection-script: other.xml: no script is written "
-                                "for this file.\r\n" + problems)
+                              : "QuillmoreTool detection-script: C:\\work\\other.xml: no script "
+                                "is written for this file.\r\n" + problems)
         << c.file;
   }
   // A file it cannot read: check's reason, and 1.
@@ -267,11 +292,13 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
   EXPECT_EQ(ReadScriptValues(ParseToolArguments({L"detection-script", L"none.xml"}), values, out),
             1);
   EXPECT_EQ(testing_support::Utf8(out.errors),
-            "QuillmoreTool detection-script: none.xml: no such file.\r\n");
+            "QuillmoreTool detection-script: C:\\work\\none.xml: no such file.\r\n");
 }
 
 TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
   standin::SetCurrentDirectoryPath("C:\\Tools\\work");  // where a relative log path goes
+  for (const char* folder : {"temp", "D:\\Logs", "C:\\Tools\\work"})
+    ASSERT_EQ(mkdir(folder, 0700), 0);
   WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);
   AddInstalledProduct(Upgrade, Product, "3.0.0");
   struct Case {
@@ -323,8 +350,16 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
     const ToolRun run = RunCheckLine(c.line);
     EXPECT_EQ(run.exitCode, 0) << c.line;
     EXPECT_EQ(run.out.errors, "");
-    const std::string head = c.lines + "Run log:           " + c.runLog + "\r\n\r\n";
+    // Then its warnings, if any (check_warnings_test.cpp), which leave the exit code as it
+    // is, and a blank line.
+    const std::string head = c.lines + "Run log:           " + c.runLog + "\r\n";
     EXPECT_EQ(run.out.output.substr(0, head.size()), head) << c.line;
+    const size_t blank = run.out.output.find("\r\n\r\n", head.size() - 2) + 2;
+    for (size_t at = head.size(); at < blank; at = run.out.output.find("\r\n", at) + 2)
+      EXPECT_EQ(run.out.output.compare(at, 9, "Warning: "), 0) << run.out.output;
+    EXPECT_EQ(blank != head.size(), c.line.find("-xsetup.log") != std::string::npos ||
+                                        c.line == "check --")
+        << run.out.output;
     // Then check's report, whose decision is Quillmore.exe's for this line.
     const bool checked = c.lines.find("not checked") == std::string::npos;
     const char* decision =
@@ -338,24 +373,34 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineSaysWhatQuillmoreMakesOfIt) {
 }
 
 TEST_F(ToolCommandsTest, CheckWithACommandLineKeepsItsExitCodesAndItsProblems) {
-  // A file the program refuses: an uninstall is started all the same, and check says both.
+  // A file the program refuses: an uninstall is started all the same, without the file being
+  // read, and check says both; the file stays faulty for the installations that use it.
   WriteDescription("C:\\pkg\\Quillmore.xml", "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}");
+  const std::string problem =
+      "\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} is a GUID, not its "
+      "packed form, so Quillmore.exe refuses the file";
+  const std::string packedForm = "; write A2C3E1B67D4950F4A812C3D5E7F9B041 instead.\r\n\r\n";
   ToolRun run = RunCheckLine("check -- /x x.msi");
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.out.output.find("Installation:      not checked: /x uninstalls\r\n"),
             std::string::npos);
-  EXPECT_NE(run.out.output.find("\r\nProblem: The upgrade code {6B1E3C2A"), std::string::npos);
+  EXPECT_NE(run.out.output.find(problem + " for every installation that it checks (exit code 2)" +
+                                packedForm + "Installed products: not looked up"),
+            std::string::npos)
+      << run.out.output;
   EXPECT_NE(run.out.output.find("\r\nDecision: start msiexec without a version check.\r\n"),
             std::string::npos);
   run = RunCheckLine("check -- /i x.msi");
   EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.out.output.find(problem + " (exit code 2)" + packedForm), std::string::npos)
+      << run.out.output;
   EXPECT_NE(run.out.output.find("\r\nDecision: refuse the description file, with exit code 2"),
             std::string::npos);
   // A missing file ends the program with 2 before it reads its command line's operation.
   run = RunCheckLine("check missing.xml -- /x x.msi");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.output, "");
-  EXPECT_EQ(run.out.errors, "QuillmoreTool check: missing.xml: no such file.\r\n");
+  EXPECT_EQ(run.out.errors, "QuillmoreTool check: C:\\work\\missing.xml: no such file.\r\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ TEST(DescriptionTextTest, VersionsThatAreDottedNumbers) {
                               "2147483647.0", "00000000002147483647"}) {
     EXPECT_EQ(VersionProblem(version), "") << version;
     EXPECT_EQ(CheckDescriptionValues(Packed, version).refusal, DescriptionUsable) << version;
+    EXPECT_TRUE(IsPlainNumbers(version)) << version;
   }
   EXPECT_FALSE(HasFourthField("2.1.0"));
   EXPECT_TRUE(HasFourthField("2.1.0.7"));
@@ -24,34 +25,41 @@ TEST(DescriptionTextTest, VersionsThatAreDottedNumbers) {
 
 TEST(DescriptionTextTest, VersionsThatAreNot) {
   // The words are the tool's, the verdict the program's: each version is refused by the
-  // program for the reason the words give.
+  // program for the reason the words give. Too many fields, or one too large, are still plain
+  // numbers, as an installed version that the check marks as none.
   struct Case {
     const char* version;
     const char* problem;
     DescriptionRefusal refusal;
+    bool plainNumbers;
   };
   const Case cases[] = {
-      {"", "it is empty", VersionNotDotted},
+      {"", "it is empty", VersionNotDotted, false},
       {"v2.1.0", "it has 'v' at character 1, where only digits and dots belong",
-       VersionNotDotted},
-      {"2.1.0 ", "it has ' ' at character 6", VersionNotDotted},
-      {"2.1-beta", "it has '-' at character 4", VersionNotDotted},
-      {".2.1", "it has a dot at character 1 with no number before it", VersionNotDotted},
-      {"2..1", "it has a dot at character 3 with no number before it", VersionNotDotted},
-      {"2.1.", "it ends with a dot", VersionNotDotted},
-      {"2.2147483648", "its field from character 3 is above 2147483647", VersionFieldTooLarge},
+       VersionNotDotted, false},
+      {"2.1.0 ", "it has ' ' at character 6", VersionNotDotted, false},
+      {"2.1-beta", "it has '-' at character 4", VersionNotDotted, false},
+      {".2.1", "it has a dot at character 1 with no number before it", VersionNotDotted, false},
+      {"2..1", "it has a dot at character 3 with no number before it", VersionNotDotted, false},
+      {"2.1.", "it ends with a dot", VersionNotDotted, false},
+      {"2.2147483648", "its field from character 3 is above 2147483647", VersionFieldTooLarge,
+       true},
       {"99999999999999999999999", "its field from character 1 is above 2147483647",
-       VersionFieldTooLarge},
-      {"1.2.3.4.5", "it has 5 fields, where Quillmore.exe takes one to four", VersionNotDotted},
+       VersionFieldTooLarge, true},
+      {"1.2.3.4.5", "it has 5 fields, where Quillmore.exe takes one to four", VersionNotDotted,
+       true},
+      {"10.20.30.40.50.60", "it has 6 fields", VersionNotDotted, true},
       // A field too large is named only when nothing else is wrong, as the program checks.
-      {"99999999999.2.3.4.5", "it has 5 fields", VersionNotDotted},
-      {"99999999999x", "it has 'x' at character 12", VersionNotDotted},
-      {"1.2.3.4.5x", "it has 'x' at character 10", VersionNotDotted},
+      {"99999999999.2.3.4.5", "it has 5 fields", VersionNotDotted, true},
+      {"99999999999x", "it has 'x' at character 12", VersionNotDotted, false},
+      {"1.2.3.4.5x", "it has 'x' at character 10", VersionNotDotted, false},
+      {"1.2.3.4.5.", "it ends with a dot", VersionNotDotted, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VersionProblem(c.version).rfind(c.problem, 0), 0u)
         << c.version << ": " << VersionProblem(c.version);
     EXPECT_EQ(CheckDescriptionValues(Packed, c.version).refusal, c.refusal) << c.version;
+    EXPECT_EQ(IsPlainNumbers(c.version), c.plainNumbers) << c.version;
   }
 }
 
