@@ -114,7 +114,7 @@ bool IsProductCode(const std::wstring& text) {
 }  // namespace
 
 OperationDecision DecideOperation(const std::wstring& arguments) {
-  OperationDecision decision{PackageInstallation, L""};
+  OperationDecision decision{PackageInstallation, L"", L""};
   std::wstring argument;
   bool operationSeen = false;
   bool targetIsNext = false;
@@ -122,19 +122,25 @@ OperationDecision DecideOperation(const std::wstring& arguments) {
   for (size_t at = 0; NextArgumentWithLogRole(arguments, at, argument, role);) {
     if (role == LogSwitchFileName) continue;
     const InstallerOperation removal = RemovalOf(argument);
-    if (removal != PackageInstallation) return {removal, argument};
-    if (targetIsNext && IsProductCode(argument)) decision = {ProductCodeTarget, argument};
+    if (removal != PackageInstallation) return {removal, argument, L""};
+    if (targetIsNext && IsProductCode(argument))
+      decision = {ProductCodeTarget, argument, L""};
+    else if (targetIsNext && !IsSwitch(argument))
+      decision.package = argument;
     targetIsNext = false;
     InstallerOperation operation = PackageInstallation;
     if (operationSeen || !IsOperationSwitch(argument, operation)) continue;
     operationSeen = true;
     if (operation != PackageInstallation) {
-      decision = {operation, argument};
+      decision = {operation, argument, L""};
       continue;
     }
     // /package has its target in the next argument; /i in the rest of its own, or there.
     const std::wstring rest = LowerAscii(argument[1]) == L'i' ? argument.substr(2) : L"";
-    if (IsProductCode(rest)) decision = {ProductCodeTarget, rest};
+    if (IsProductCode(rest))
+      decision = {ProductCodeTarget, rest, L""};
+    else
+      decision.package = rest;
     targetIsNext = rest.empty();
   }
   return decision;

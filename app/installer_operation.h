@@ -19,10 +19,13 @@ enum InstallerOperation {
 };
 
 // The operation, and the argument that decided it (as NextArgument splits it; empty for a
-// package installation).
+// package installation). A package installation's package: the text after the /i of the first
+// operation switch, else the argument after that switch unless it is a switch itself; empty
+// when the line names none.
 struct OperationDecision {
   InstallerOperation operation;
   std::wstring argument;
+  std::wstring package;
 };
 
 // The arguments are read as NextArgument splits them; the argument after a log switch is its

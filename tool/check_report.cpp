@@ -310,6 +310,8 @@ std::wstring ProblemLines(const CheckFindings& findings) {
   for (const std::wstring& problem : findings.problems) lines += L"Problem: " + problem + LineEnd;
   const std::string packedForm = PackedFormProblem(findings);
   if (!packedForm.empty()) lines += ShownAnsiText("Problem: " + packedForm + "\r\n");
+  for (const std::wstring& problem : findings.packageProblems)
+    lines += L"Problem: " + problem + LineEnd;
   return lines;
 }
 
@@ -321,7 +323,7 @@ std::wstring CheckReportText(const CheckFindings& findings) {
     values += " (packed), " + UnpackCode(findings.upgradeCode);
   values += "\r\nRequested version: " + findings.requestedVersion + "\r\n";
   text += ShownAnsiText(values);
-  text += ProblemLines(findings) + LineEnd;
+  text += findings.packageLine + ProblemLines(findings) + LineEnd;
   if (!findings.versionChecked)
     return text + WideOfAscii(
                       "Installed products: not looked up; Quillmore.exe checks neither the file "
