@@ -136,8 +136,8 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
   run = RunTool({"check", "--help"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.output.rfind(
-                "Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
-                "       QuillmoreTool.exe check [DESCRIPTION-FILE] -- ARGUMENTS\r\n"
+                "Usage: QuillmoreTool.exe check [DESCRIPTION-FILE] [--package PACKAGE]\r\n"
+                "       QuillmoreTool.exe check [DESCRIPTION-FILE] [--package PACKAGE] -- ARGUMENTS\r\n"
                 "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
                 0),
             0u);
