@@ -310,9 +310,7 @@ std::wstring ProblemLines(const CheckFindings& findings) {
   for (const std::wstring& problem : findings.problems) lines += L"Problem: " + problem + LineEnd;
   const std::string packedForm = PackedFormProblem(findings);
   if (!packedForm.empty()) lines += ShownAnsiText("Problem: " + packedForm + "\r\n");
-  for (const std::wstring& problem : findings.packageProblems)
-    lines += L"Problem: " + problem + LineEnd;
-  return lines;
+  return lines + findings.packageProblemLines;
 }
 
 std::wstring CheckReportText(const CheckFindings& findings) {

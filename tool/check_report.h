@@ -38,10 +38,10 @@ struct CheckFindings {
   // When the upgrade code has no key but its digits, packed as a GUID's, name one: that
   // packed code. Otherwise empty.
   std::string packedFormWithKey;
-  // The package compared with the file (package_check.h): its "Package:" line, CR LF, and
-  // where it is not the file's or cannot be read, one sentence each.
+  // The package compared with the file (package_check.h): its "Package:" line, and a
+  // "Problem:" line for each place where it is not the file's or cannot be read; CR LF.
   std::wstring packageLine;
-  std::vector<std::wstring> packageProblems;
+  std::wstring packageProblemLines;
 };
 
 // Walks the installed products for the description file's values, as the program does, unless

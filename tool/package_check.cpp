@@ -133,15 +133,15 @@ void ComparePackage(const ToolArguments& arguments, PackageReader read, CheckFin
   PackageProperties properties;
   const std::string unread = read(path, properties);
   if (!unread.empty()) {
-    findings.packageProblems.push_back(L"The package " + path +
-                                       WideOfAscii(" cannot be read: " + unread + "."));
+    findings.packageProblemLines = L"Problem: The package " + path +
+                                   WideOfAscii(" cannot be read: " + unread + ".\r\n");
     return;
   }
   PackageValues values;
   const std::wstring problem = PropertiesProblem(properties, values);
   if (!problem.empty()) {
-    findings.packageProblems.push_back(L"The package " + path + WideOfAscii(" cannot be compared: ") +
-                                       problem + L".");
+    findings.packageProblemLines = L"Problem: The package " + path +
+                                   WideOfAscii(" cannot be compared: ") + problem + L".\r\n";
     return;
   }
   findings.packageLine = PackageLabel + path +
@@ -149,7 +149,7 @@ void ComparePackage(const ToolArguments& arguments, PackageReader read, CheckFin
                                      values.upgradeCode + ", version " + values.version + "\r\n");
   for (const std::string& mismatch :
        MismatchProblems(values, findings.upgradeCode, findings.requestedVersion))
-    findings.packageProblems.push_back(ShownAnsiText(mismatch));
+    findings.packageProblemLines += ShownAnsiText("Problem: " + mismatch + "\r\n");
 }
 
 std::wstring DeploymentText(const std::wstring& package, const std::string& productCode) {
