@@ -56,8 +56,8 @@ CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
 std::wstring FieldCountNote(const CheckFindings& findings);
 
 // check's "Problem:" lines, CR LF line ends: why Quillmore.exe refuses the file, an upgrade
-// code it never finds as written, and where the package is not the file's. Empty when there is none; else check ends with 3 and
-// detection-script writes no script.
+// code it never finds as written, and where the package is not the file's. Empty when there is
+// none; else check ends with 3 and detection-script writes no script.
 std::wstring ProblemLines(const CheckFindings& findings);
 
 // The report that `check` prints: the values, one row per product found, the decision.

@@ -11,20 +11,6 @@
 
 namespace {
 
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-// The GUID's 32 digits in its own order: what is left when only the braces and dashes go.
-std::string DigitsOf(const std::string& guid) {
-  std::string digits;
-  for (char c : guid)
-    if (IsHexDigit(c)) digits += c;
-  return UpperCase(digits);
-}
-
 // A property as a GUID; `which` names it.
 std::wstring GuidPropertyProblem(const char* which, const std::wstring& value,
                                  std::string& ascii) {
@@ -41,11 +27,13 @@ std::wstring GuidPropertyProblem(const char* which, const std::wstring& value,
 }
 
 std::string UpgradeCodeProblem(const PackageValues& package, const std::string& upgradeCode) {
+  // The GUID the file's packed code stands for, in the form the package's is kept in.
+  if (UnpackCode(upgradeCode) == package.upgradeCode) return "";
   const std::string packed = PackGuid(package.upgradeCode);
-  if (UpperCase(upgradeCode) == packed) return "";
   const std::string fix = ", so Quillmore.exe never finds this package installed; write " +
                           packed + " instead.";
-  if (UpperCase(upgradeCode) == DigitsOf(package.upgradeCode))
+  // The GUID's digits with only its dashes removed pack as the GUID itself does.
+  if (PackGuid(upgradeCode) == packed)
     return "The upgrade code " + upgradeCode + " is the package's upgrade code " +
            package.upgradeCode + " with only its dashes removed, not packed" + fix;
   return "The upgrade code " + upgradeCode + " is not the package's: its upgrade code " +

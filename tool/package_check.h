@@ -22,7 +22,8 @@ std::wstring PropertiesProblem(const PackageProperties& properties, PackageValue
 // Where the description file's values, as Quillmore.exe uses them, are not the package's: its
 // upgrade code is not the package's packed (case aside, as the registry reads key names), its
 // version is not Equal to the package's by Quillmore.exe's order. One sentence for each, in the
-// ANSI code page. A value Quillmore.exe refuses is left to the refusal's own problem.
+// ANSI code page. A value Quillmore.exe refuses is left to the refusal's own problem. The
+// package's values as PropertiesProblem leaves them.
 std::vector<std::string> MismatchProblems(const PackageValues& package,
                                           const std::string& upgradeCode,
                                           const std::string& requestedVersion);
