@@ -144,6 +144,12 @@ class ToolWithPackagesTest(ToolTestCase):
     def product_guid(self, version):
         return self.packages[version][0]
 
+    def deployment_text(self, version):
+        """What describe -o prints: the product code, and the commands that deploy it."""
+        code = self.product_guid(version)
+        return ("Product code:  %s\r\nInstall:       Quillmore.exe /i product-%s.msi /qn\r\n"
+                "Uninstall:     Quillmore.exe /x %s /qn\r\n" % (code, version, code)).encode()
+
     def uninstall_everything(self):
         for code, _ in self.packages.values():
             self.sandbox.run(None, "msiexec.exe /x %s /qn" % code)
@@ -191,11 +197,8 @@ class ToolWithPackagesTest(ToolTestCase):
         with open(os.path.join(by_hand, "Quillmore.xml"), "rb") as file:
             self.assertEqual(file.read(), written)
         # With -o, standard output has the product code and the commands that deploy it.
-        same = self.product_guid("2.1.0")
         self.assertToolRun(["describe", self.package("2.1.0"), "-o",
-                            windows_path(self.description)], 0, (
-            "Product code:  %s\r\nInstall:       Quillmore.exe /i product-2.1.0.msi /qn\r\n"
-            "Uninstall:     Quillmore.exe /x %s /qn\r\n" % (same, same)).encode())
+                            windows_path(self.description)], 0, self.deployment_text("2.1.0"))
         with open(self.description, "rb") as file:
             self.assertEqual(file.read(), written)
 
@@ -211,6 +214,7 @@ class ToolWithPackagesTest(ToolTestCase):
                           PROCESS_ID_LINE, "Exit code of installation: 0", CLOSING_BANNER])
 
         # 2.1.0 installed, by that run.
+        same = self.product_guid("2.1.0")
         self.assertToolRun(["check", windows_path(self.description)], 0, self.check_report(
             ["Product code                            Version  Against 2.1.0",
              same + "  2.1.0    the same"],
@@ -375,7 +379,8 @@ class ToolWithPackagesTest(ToolTestCase):
                            b"it.\r\n" % target.encode())
         with open(self.description, "rb") as file:
             self.assertEqual(file.read(), b"kept\r\n")
-        self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o", target], 0)
+        self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o", target], 0,
+                           self.deployment_text("3.0.0"))
         with open(self.description, "rb") as file:
             self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
 
@@ -389,7 +394,7 @@ class ToolWithPackagesTest(ToolTestCase):
             with open(path, "wb") as file:
                 file.write(b"kept " + os.path.basename(path).encode() + b"\r\n")
         self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o",
-                            windows_path(target)], 0)
+                            windows_path(target)], 0, self.deployment_text("3.0.0"))
         with open(target, "rb") as file:
             self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
         with open(unrelated, "rb") as file:
