@@ -4,6 +4,7 @@
 #include "../app/paths.h"
 #include "../detection/version_compare.h"
 #include "../platform/file.h"
+#include "../platform/process.h"
 #include "description_text.h"
 #include "file_problem.h"
 #include "guid.h"
@@ -113,9 +114,9 @@ void ComparePackage(const ToolArguments& arguments, PackageReader read, CheckFin
   const std::wstring& path = full.empty() ? package.path : full;
   // A share the desk does not reach, a folder of the target machine: nothing to compare.
   if (!package.named && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
     findings.packageLine = PackageLabel + WideOfAscii("not compared: ") + path +
-                           WideOfAscii(" is not on this machine (" + MissingFileProblem(path) +
-                                       ")\r\n");
+                           WideOfAscii(" is not on this machine (" + ErrorText(error) + ")\r\n");
     return;
   }
   PackageProperties properties;

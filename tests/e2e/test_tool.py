@@ -303,7 +303,7 @@ class ToolWithPackagesTest(ToolTestCase):
         missing = "C:\\nowhere\\product.msi"
         for target, lines in ((self.package("2.1.0"), package_line("2.1.0")),
                               (missing, "Package:           not compared: %s is not on this "
-                                        "machine (no such file)\r\n" % missing)):
+                                        "machine (error 3)\r\n" % missing)):
             exit_code, output, errors = self.run_tool("check", "--", "/i", target, "/qn")
             self.assertEqual((exit_code, errors), (0, b""), output)
             self.assertEqual(package_lines(output), lines.encode())

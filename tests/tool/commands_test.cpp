@@ -495,11 +495,10 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineReadsItsPackageWhenItIsHere) {
        "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}, version 2.1.0\r\n"},
       // Not on this machine: a share the desk does not reach, a folder of the target machine.
       {"check -- /i \\\\server\\share\\x.msi /qn", "",
-       "Package:           not compared: \\\\server\\share\\x.msi is not on this machine (no "
-       "such file)\r\n"},
+       "Package:           not compared: \\\\server\\share\\x.msi is not on this machine "
+       "(error 2)\r\n"},
       {"check -- /i D:\\pkg\\x.msi", "",
-       "Package:           not compared: D:\\pkg\\x.msi is not on this machine (no such "
-       "file)\r\n"},
+       "Package:           not compared: D:\\pkg\\x.msi is not on this machine (error 2)\r\n"},
       // No installation of a package: nothing to compare.
       {"check -- /x x.msi /qn", "", ""},
       {"check -- /qn", "", ""},
