@@ -16,6 +16,9 @@ add_compile_options(
 # Optimised as one whole at link time: inlining across files and dropping what that leaves
 # unused saves some 2.5 KB of the 32-bit program.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+# All of it in one partition: split in two, the tool's code made MinGW-w64 GCC 12 stop with an
+# internal compiler error (in binds_to_current_def_p) on a symbol of the other partition.
+add_link_options(-flto-partition=one)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Unwind tables serve only exceptions on 32-bit Windows (the 64-bit system needs them to walk
   # the stack), and the linker keeps all of them, also those of the functions it drops.

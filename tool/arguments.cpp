@@ -40,14 +40,14 @@ const CommandName* Find(const std::wstring& argument) {
   return nullptr;
 }
 
-// The value after an option that takes one, given once.
-void TakeValue(const std::vector<std::wstring>& arguments, size_t& at, const std::string& option,
-               const std::string& what, bool& given, std::wstring& value,
-               std::wstring& usageError) {
+// The value after an option that takes one, given once; else the usage error `twice` or
+// `missing`.
+void TakeValue(const std::vector<std::wstring>& arguments, size_t& at, const char* twice,
+               const char* missing, bool& given, std::wstring& value, std::wstring& usageError) {
   if (given)
-    usageError = WideOfAscii(option + " is given twice");
+    usageError = WideOfAscii(twice);
   else if (at + 1 == arguments.size())
-    usageError = WideOfAscii(option + " needs " + what);
+    usageError = WideOfAscii(missing);
   else
     value = arguments[++at];
   given = true;
@@ -65,11 +65,11 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
     const bool checks =
         parsed.command == ToolCommand::Check || parsed.command == ToolCommand::DetectionScript;
     if (writes && argument == L"-o") {
-      TakeValue(arguments, at, "-o", "the file to write", outputGiven, parsed.outputFile,
-                parsed.usageError);
+      TakeValue(arguments, at, "-o is given twice", "-o needs the file to write", outputGiven,
+                parsed.outputFile, parsed.usageError);
     } else if (checks && argument == L"--package") {
-      TakeValue(arguments, at, "--package", "the package to read", packageGiven, parsed.package,
-                parsed.usageError);
+      TakeValue(arguments, at, "--package is given twice", "--package needs the package to read",
+                packageGiven, parsed.package, parsed.usageError);
     } else if (writes && argument == L"--force") {
       parsed.force = true;
     } else if (parsed.command == ToolCommand::Check && argument == L"--detect") {

@@ -18,13 +18,10 @@ const CommandHelp Commands[] = {
      "  upgrade code packed, the version as the package states it. Without -o it goes to\n"
      "  standard output; -o FILE writes FILE, and an existing FILE is only overwritten with\n"
      "  --force. With -o it also prints the package's product code and the commands that\n"
-     "  deploy it, the package by its file name as they run in its folder:\n"
-     "    Product code:  {PRODUCT-CODE}\n"
-     "    Install:       Quillmore.exe /i product.msi /qn\n"
-     "    Uninstall:     Quillmore.exe /x {PRODUCT-CODE} /qn\n"
-     "  A version with a fourth field gets a warning: the Windows Installer ignores\n"
-     "  that field when it compares versions, Quillmore.exe does not; so does a version\n"
-     "  installed here with another number of fields.\n"},
+     "  install and uninstall it through Quillmore.exe, in the package's folder. A version\n"
+     "  with a fourth field gets a warning: the Windows Installer ignores that field when it\n"
+     "  compares versions, Quillmore.exe does not; so does a version installed here with\n"
+     "  another number of fields.\n"},
     {"pack", "QuillmoreTool.exe pack GUID\n",
      "  Prints the packed form of the GUID (in braces or without, either case): the 32\n"
      "  hexadecimal digits under which the Windows Installer keeps it in the registry.\n"},

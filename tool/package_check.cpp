@@ -1,5 +1,8 @@
 #include "package_check.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "../app/installer_operation.h"
 #include "../app/paths.h"
 #include "../detection/version_compare.h"
@@ -12,6 +15,15 @@
 
 namespace {
 
+// The pieces one after the other, built in one text: a chain of + makes a temporary for each
+// piece, and the tool's size is bounded.
+template <typename Char>
+std::basic_string<Char> Joined(std::initializer_list<std::basic_string_view<Char>> pieces) {
+  std::basic_string<Char> text;
+  for (const std::basic_string_view<Char> piece : pieces) text.append(piece);
+  return text;
+}
+
 // A property as a GUID; `which` names it.
 std::wstring GuidPropertyProblem(const char* which, const std::wstring& value,
                                  std::string& ascii) {
@@ -23,34 +35,37 @@ std::wstring GuidPropertyProblem(const char* which, const std::wstring& value,
     ascii = UnpackCode(PackGuid(ascii));
     return L"";
   }
-  return WideOfAscii(std::string("its ") + which + " '") + value +
-         WideOfAscii("' is no GUID: " + problem);
+  return Joined<wchar_t>({L"its ", WideOfAscii(which), L" '", value, L"' is no GUID: ",
+                          WideOfAscii(problem)});
 }
 
 std::string UpgradeCodeProblem(const PackageValues& package, const std::string& upgradeCode) {
   // The GUID the file's packed code stands for, in the form the package's is kept in.
   if (UnpackCode(upgradeCode) == package.upgradeCode) return "";
   const std::string packed = PackGuid(package.upgradeCode);
-  const std::string fix = ", so Quillmore.exe never finds this package installed; write " +
-                          packed + " instead.";
   // The GUID's digits with only its dashes removed pack as the GUID itself does.
-  if (PackGuid(upgradeCode) == packed)
-    return "The upgrade code " + upgradeCode + " is the package's upgrade code " +
-           package.upgradeCode + " with only its dashes removed, not packed" + fix;
-  return "The upgrade code " + upgradeCode + " is not the package's: its upgrade code " +
-         package.upgradeCode + " packs to " + packed + fix;
+  const bool dashesRemoved = PackGuid(upgradeCode) == packed;
+  return Joined<char>({"The upgrade code ", upgradeCode,
+                       dashesRemoved ? " is the package's upgrade code "
+                                     : " is not the package's: its upgrade code ",
+                       package.upgradeCode,
+                       dashesRemoved ? " with only its dashes removed, not packed" : " packs to ",
+                       dashesRemoved ? "" : packed,
+                       ", so Quillmore.exe never finds this package installed; write ", packed,
+                       " instead."});
 }
 
 std::string VersionMismatchProblem(const PackageValues& package,
                                    const std::string& requestedVersion) {
   const VersionOrder order = CompareVersions(package.version, requestedVersion);
   if (order == Equal) return "";
-  return "The requested version " + requestedVersion + " is not the package's ProductVersion " +
-         package.version + ", which Quillmore.exe orders " + (order == Newer ? "newer" : "older") +
-         (OrderedByComponentCount(package.version, requestedVersion)
-              ? " by its number of fields"
-              : "") +
-         "; write " + package.version + " instead.";
+  return Joined<char>({"The requested version ", requestedVersion,
+                       " is not the package's ProductVersion ", package.version,
+                       ", which Quillmore.exe orders ", order == Newer ? "newer" : "older",
+                       OrderedByComponentCount(package.version, requestedVersion)
+                           ? " by its number of fields"
+                           : "",
+                       "; write ", package.version, " instead."});
 }
 
 constexpr wchar_t PackageLabel[] = L"Package:           ";
@@ -91,19 +106,16 @@ std::wstring PropertiesProblem(const PackageProperties& properties, PackageValue
   return GuidPropertyProblem("ProductCode", properties.productCode, values.productCode);
 }
 
-std::vector<std::string> MismatchProblems(const PackageValues& package,
-                                          const std::string& upgradeCode,
-                                          const std::string& requestedVersion) {
-  std::vector<std::string> problems;
-  if (IsPackedCode(upgradeCode)) {
-    const std::string problem = UpgradeCodeProblem(package, upgradeCode);
-    if (!problem.empty()) problems.push_back(problem);
-  }
-  if (VersionProblem(requestedVersion).empty()) {
-    const std::string problem = VersionMismatchProblem(package, requestedVersion);
-    if (!problem.empty()) problems.push_back(problem);
-  }
-  return problems;
+std::string MismatchProblemLines(const PackageValues& package, const std::string& upgradeCode,
+                                 const std::string& requestedVersion) {
+  std::string lines;
+  for (const std::string& problem :
+       {IsPackedCode(upgradeCode) ? UpgradeCodeProblem(package, upgradeCode) : "",
+        VersionProblem(requestedVersion).empty()
+            ? VersionMismatchProblem(package, requestedVersion)
+            : ""})
+    if (!problem.empty()) lines.append("Problem: ").append(problem).append("\r\n");
+  return lines;
 }
 
 void ComparePackage(const ToolArguments& arguments, PackageReader read, CheckFindings& findings) {
@@ -115,38 +127,39 @@ void ComparePackage(const ToolArguments& arguments, PackageReader read, CheckFin
   // A share the desk does not reach, a folder of the target machine: nothing to compare.
   if (!package.named && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    findings.packageLine = PackageLabel + WideOfAscii("not compared: ") + path +
-                           WideOfAscii(" is not on this machine (" + ErrorText(error) + ")\r\n");
+    findings.packageLine =
+        Joined<wchar_t>({PackageLabel, L"not compared: ", path, L" is not on this machine (",
+                         WideOfAscii(ErrorText(error)), L")\r\n"});
     return;
   }
   PackageProperties properties;
   const std::string unread = read(path, properties);
-  if (!unread.empty()) {
-    findings.packageProblemLines = L"Problem: The package " + path +
-                                   WideOfAscii(" cannot be read: " + unread + ".\r\n");
-    return;
-  }
   PackageValues values;
-  const std::wstring problem = PropertiesProblem(properties, values);
+  const std::wstring problem =
+      unread.empty() ? PropertiesProblem(properties, values) : WideOfAscii(unread);
   if (!problem.empty()) {
-    findings.packageProblemLines = L"Problem: The package " + path +
-                                   WideOfAscii(" cannot be compared: ") + problem + L".\r\n";
+    findings.packageProblemLines =
+        Joined<wchar_t>({L"Problem: The package ", path,
+                         unread.empty() ? L" cannot be compared: " : L" cannot be read: ",
+                         problem, L".\r\n"});
     return;
   }
-  findings.packageLine = PackageLabel + path +
-                         WideOfAscii(": product code " + values.productCode + ", upgrade code " +
-                                     values.upgradeCode + ", version " + values.version + "\r\n");
-  for (const std::string& mismatch :
-       MismatchProblems(values, findings.upgradeCode, findings.requestedVersion))
-    findings.packageProblemLines += ShownAnsiText("Problem: " + mismatch + "\r\n");
+  findings.packageLine = Joined<wchar_t>(
+      {PackageLabel, path,
+       WideOfAscii(Joined<char>({": product code ", values.productCode, ", upgrade code ",
+                                 values.upgradeCode, ", version ", values.version, "\r\n"}))});
+  findings.packageProblemLines = ShownAnsiText(
+      MismatchProblemLines(values, findings.upgradeCode, findings.requestedVersion));
 }
 
 std::wstring DeploymentText(const std::wstring& package, const std::string& productCode) {
   const size_t folderEnd = package.find_last_of(L"\\/:");
-  std::wstring name = folderEnd == std::wstring::npos ? package : package.substr(folderEnd + 1);
+  const std::wstring_view name =
+      std::wstring_view(package).substr(folderEnd == std::wstring::npos ? 0 : folderEnd + 1);
   // msiexec splits its arguments at blanks and tabs.
-  if (name.find_first_of(L" \t") != std::wstring::npos) name = L"\"" + name + L"\"";
-  return WideOfAscii("Product code:  " + productCode + "\r\nInstall:       Quillmore.exe /i ") +
-         name +
-         WideOfAscii(" /qn\r\nUninstall:     Quillmore.exe /x " + productCode + " /qn\r\n");
+  const std::wstring_view quote = name.find_first_of(L" \t") == name.npos ? L"" : L"\"";
+  const std::wstring code = WideOfAscii(productCode);
+  return Joined<wchar_t>({L"Product code:  ", code, L"\r\nInstall:       Quillmore.exe /i ", quote,
+                          name, quote, L" /qn\r\nUninstall:     Quillmore.exe /x ", code,
+                          L" /qn\r\n"});
 }

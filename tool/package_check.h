@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <vector>
 
 #include "arguments.h"
 #include "check_report.h"
@@ -21,12 +20,11 @@ std::wstring PropertiesProblem(const PackageProperties& properties, PackageValue
 
 // Where the description file's values, as Quillmore.exe uses them, are not the package's: its
 // upgrade code is not the package's packed (case aside, as the registry reads key names), its
-// version is not Equal to the package's by Quillmore.exe's order. One sentence for each, in the
-// ANSI code page. A value Quillmore.exe refuses is left to the refusal's own problem. The
-// package's values as PropertiesProblem leaves them.
-std::vector<std::string> MismatchProblems(const PackageValues& package,
-                                          const std::string& upgradeCode,
-                                          const std::string& requestedVersion);
+// version is not Equal to the package's by Quillmore.exe's order. A "Problem:" line for each,
+// CR LF, in the ANSI code page; empty when they agree. A value Quillmore.exe refuses is left to
+// the refusal's own problem. The package's values as PropertiesProblem leaves them.
+std::string MismatchProblemLines(const PackageValues& package, const std::string& upgradeCode,
+                                 const std::string& requestedVersion);
 
 // The package check and detection-script compare with the description file: --package, else,
 // for check -- ARGUMENTS, the package of a checked installation when it is on this machine,
