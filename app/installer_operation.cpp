@@ -111,10 +111,10 @@ bool IsProductCode(const std::wstring& text) {
   return IsGuid(ascii);
 }
 
-}  // namespace
-
-OperationDecision DecideOperation(const std::wstring& arguments) {
-  OperationDecision decision{PackageInstallation, L"", L""};
+// DecideOperation, and with `package` the package an installation names: the program itself
+// needs no package, so it asks for none and its build keeps none of this.
+OperationDecision Decide(const std::wstring& arguments, std::wstring* package) {
+  OperationDecision decision{PackageInstallation, L""};
   std::wstring argument;
   bool operationSeen = false;
   bool targetIsNext = false;
@@ -122,26 +122,37 @@ OperationDecision DecideOperation(const std::wstring& arguments) {
   for (size_t at = 0; NextArgumentWithLogRole(arguments, at, argument, role);) {
     if (role == LogSwitchFileName) continue;
     const InstallerOperation removal = RemovalOf(argument);
-    if (removal != PackageInstallation) return {removal, argument, L""};
+    if (removal != PackageInstallation) return {removal, argument};
     if (targetIsNext && IsProductCode(argument))
-      decision = {ProductCodeTarget, argument, L""};
-    else if (targetIsNext && !IsSwitch(argument))
-      decision.package = argument;
+      decision = {ProductCodeTarget, argument};
+    else if (targetIsNext && !IsSwitch(argument) && package != nullptr)
+      *package = argument;
     targetIsNext = false;
     InstallerOperation operation = PackageInstallation;
     if (operationSeen || !IsOperationSwitch(argument, operation)) continue;
     operationSeen = true;
     if (operation != PackageInstallation) {
-      decision = {operation, argument, L""};
+      decision = {operation, argument};
       continue;
     }
     // /package has its target in the next argument; /i in the rest of its own, or there.
     const std::wstring rest = LowerAscii(argument[1]) == L'i' ? argument.substr(2) : L"";
     if (IsProductCode(rest))
-      decision = {ProductCodeTarget, rest, L""};
-    else
-      decision.package = rest;
+      decision = {ProductCodeTarget, rest};
+    else if (package != nullptr)
+      *package = rest;
     targetIsNext = rest.empty();
   }
   return decision;
+}
+
+}  // namespace
+
+OperationDecision DecideOperation(const std::wstring& arguments) {
+  return Decide(arguments, nullptr);
+}
+
+std::wstring InstallationPackage(const std::wstring& arguments) {
+  std::wstring package;
+  return Decide(arguments, &package).operation == PackageInstallation ? package : L"";
 }

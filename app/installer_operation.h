@@ -19,13 +19,10 @@ enum InstallerOperation {
 };
 
 // The operation, and the argument that decided it (as NextArgument splits it; empty for a
-// package installation). A package installation's package: the text after the /i of the first
-// operation switch, else the argument after that switch unless it is a switch itself; empty
-// when the line names none.
+// package installation).
 struct OperationDecision {
   InstallerOperation operation;
   std::wstring argument;
-  std::wstring package;
 };
 
 // The arguments are read as NextArgument splits them; the argument after a log switch is its
@@ -36,6 +33,11 @@ struct OperationDecision {
 // features is part of an installation. Switches, property names and ALL in any letter case,
 // - like /.
 OperationDecision DecideOperation(const std::wstring& arguments);
+
+// The package that a package installation names: the text after the /i of the first
+// operation switch, else the argument after that switch unless it is a switch itself. Empty
+// when the line is no package installation or names none.
+std::wstring InstallationPackage(const std::wstring& arguments);
 
 // Whether msiexec is asked to install a package, the one kind of run that the version check
 // gates. Uninstalls, repairs, removals, administrative installs, help and the like are

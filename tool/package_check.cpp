@@ -78,10 +78,7 @@ struct NamedPackage {
 
 NamedPackage PackageOf(const ToolArguments& arguments) {
   if (!arguments.package.empty()) return {arguments.package, true};
-  if (!arguments.dryRun) return {L"", false};
-  const OperationDecision decision = DecideOperation(arguments.installerArguments);
-  if (decision.operation != PackageInstallation) return {L"", false};
-  return {decision.package, false};
+  return {arguments.dryRun ? InstallationPackage(arguments.installerArguments) : L"", false};
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST(InstallerOperation, AnInstallationNamesItsPackage) {
       {"/a a.msi", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DecideOperation(Wide(c.arguments)).package, Wide(c.package)) << c.arguments;
+    EXPECT_EQ(InstallationPackage(Wide(c.arguments)), Wide(c.package)) << c.arguments;
 }
 
 }  // namespace
