@@ -111,9 +111,9 @@ bool IsProductCode(const std::wstring& text) {
   return IsGuid(ascii);
 }
 
-}  // namespace
-
-OperationDecision DecideOperation(const std::wstring& arguments) {
+// DecideOperation, and with `package` the package an installation names: the program itself
+// needs no package, so it asks for none and its build keeps none of this.
+OperationDecision Decide(const std::wstring& arguments, std::wstring* package) {
   OperationDecision decision{PackageInstallation, L""};
   std::wstring argument;
   bool operationSeen = false;
@@ -123,7 +123,10 @@ OperationDecision DecideOperation(const std::wstring& arguments) {
     if (role == LogSwitchFileName) continue;
     const InstallerOperation removal = RemovalOf(argument);
     if (removal != PackageInstallation) return {removal, argument};
-    if (targetIsNext && IsProductCode(argument)) decision = {ProductCodeTarget, argument};
+    if (targetIsNext && IsProductCode(argument))
+      decision = {ProductCodeTarget, argument};
+    else if (targetIsNext && !IsSwitch(argument) && package != nullptr)
+      *package = argument;
     targetIsNext = false;
     InstallerOperation operation = PackageInstallation;
     if (operationSeen || !IsOperationSwitch(argument, operation)) continue;
@@ -134,8 +137,22 @@ OperationDecision DecideOperation(const std::wstring& arguments) {
     }
     // /package has its target in the next argument; /i in the rest of its own, or there.
     const std::wstring rest = LowerAscii(argument[1]) == L'i' ? argument.substr(2) : L"";
-    if (IsProductCode(rest)) decision = {ProductCodeTarget, rest};
+    if (IsProductCode(rest))
+      decision = {ProductCodeTarget, rest};
+    else if (package != nullptr)
+      *package = rest;
     targetIsNext = rest.empty();
   }
   return decision;
+}
+
+}  // namespace
+
+OperationDecision DecideOperation(const std::wstring& arguments) {
+  return Decide(arguments, nullptr);
+}
+
+std::wstring InstallationPackage(const std::wstring& arguments) {
+  std::wstring package;
+  return Decide(arguments, &package).operation == PackageInstallation ? package : L"";
 }

@@ -34,6 +34,11 @@ struct OperationDecision {
 // - like /.
 OperationDecision DecideOperation(const std::wstring& arguments);
 
+// The package that a package installation names: the text after the /i of the first
+// operation switch, else the argument after that switch unless it is a switch itself. Empty
+// when the line is no package installation or names none.
+std::wstring InstallationPackage(const std::wstring& arguments);
+
 // Whether msiexec is asked to install a package, the one kind of run that the version check
 // gates. Uninstalls, repairs, removals, administrative installs, help and the like are
 // started without a check.

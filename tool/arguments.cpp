@@ -40,22 +40,36 @@ const CommandName* Find(const std::wstring& argument) {
   return nullptr;
 }
 
+// The value after an option that takes one, given once; else the usage error `twice` or
+// `missing`.
+void TakeValue(const std::vector<std::wstring>& arguments, size_t& at, const char* twice,
+               const char* missing, bool& given, std::wstring& value, std::wstring& usageError) {
+  if (given)
+    usageError = WideOfAscii(twice);
+  else if (at + 1 == arguments.size())
+    usageError = WideOfAscii(missing);
+  else
+    value = arguments[++at];
+  given = true;
+}
+
 // The options and operands after the command's name.
 void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed) {
   std::vector<std::wstring> operands;
   bool outputGiven = false;
+  bool packageGiven = false;
   for (size_t at = 1; at < arguments.size() && parsed.usageError.empty(); ++at) {
     const std::wstring& argument = arguments[at];
     const bool writes = parsed.command == ToolCommand::Describe ||
                         parsed.command == ToolCommand::DetectionScript;
+    const bool checks =
+        parsed.command == ToolCommand::Check || parsed.command == ToolCommand::DetectionScript;
     if (writes && argument == L"-o") {
-      if (outputGiven)
-        parsed.usageError = WideOfAscii("-o is given twice");
-      else if (at + 1 == arguments.size())
-        parsed.usageError = WideOfAscii("-o needs the file to write");
-      else
-        parsed.outputFile = arguments[++at];
-      outputGiven = true;
+      TakeValue(arguments, at, "-o is given twice", "-o needs the file to write", outputGiven,
+                parsed.outputFile, parsed.usageError);
+    } else if (checks && argument == L"--package") {
+      TakeValue(arguments, at, "--package is given twice", "--package needs the package to read",
+                packageGiven, parsed.package, parsed.usageError);
     } else if (writes && argument == L"--force") {
       parsed.force = true;
     } else if (parsed.command == ToolCommand::Check && argument == L"--detect") {
@@ -86,6 +100,9 @@ void ParseRest(const std::vector<std::wstring>& arguments, ToolArguments& parsed
     parsed.usageError = WideOfAscii("--force is only for -o FILE");
   else if (parsed.detect && parsed.dryRun)
     parsed.usageError = WideOfAscii("--detect answers for the description file alone, not with --");
+  else if (parsed.detect && packageGiven)
+    parsed.usageError =
+        WideOfAscii("--detect answers for the description file alone, not with --package");
   else if (!operands.empty())
     parsed.operand = operands[0];
 }

@@ -12,6 +12,7 @@ struct ToolArguments {
   std::wstring outputFile;  // describe and detection-script -o
   bool force = false;       // describe and detection-script --force
   bool detect = false;      // check --detect
+  std::wstring package;     // check and detection-script --package: compared with the file
   // check -- ARGUMENTS: Quillmore.exe's arguments, the text after -- in the tool's own command
   // line as written (InstallerArgumentsIn), for the command line's dry run.
   bool dryRun = false;

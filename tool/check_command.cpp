@@ -11,6 +11,7 @@
 #include "dry_run.h"
 #include "exit_codes.h"
 #include "file_problem.h"
+#include "package_check.h"
 #include "shown_text.h"
 
 bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& prefix,
@@ -45,7 +46,7 @@ bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& p
   return true;
 }
 
-int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
+int RunCheck(const ToolArguments& arguments, PackageReader read, ToolOutput& out) {
   DescriptionValues values;
   if (!ReadDescriptionValues(arguments, arguments.detect ? L"cannot decide: " : L"", values, out))
     return ToolFailed;
@@ -57,6 +58,7 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
   CheckFindings findings =
       FindInstalledProducts(values.path, values.upgradeCode, values.requestedVersion,
                             values.verdict, dryRun.versionChecked);
+  ComparePackage(arguments, read, findings);
   if (arguments.detect) {
     const DetectAnswer answer = DetectAnswerOf(findings);
     out.output += answer.output;
@@ -67,12 +69,15 @@ int RunCheck(const ToolArguments& arguments, ToolOutput& out) {
   return ProblemLines(findings).empty() ? ToolSucceeded : DescriptionFileFaulty;
 }
 
-int ReadScriptValues(const ToolArguments& arguments, DescriptionValues& values, ToolOutput& out) {
+int ReadScriptValues(const ToolArguments& arguments, PackageReader read, DescriptionValues& values,
+                     ToolOutput& out) {
   if (!ReadDescriptionValues(arguments, L"", values, out)) return ToolFailed;
   // A script from such a file could never find the product: the deployment system would
   // install on every machine and report a failure after each.
-  const std::wstring problems = ProblemLines(FindInstalledProducts(
-      values.path, values.upgradeCode, values.requestedVersion, values.verdict));
+  CheckFindings findings = FindInstalledProducts(values.path, values.upgradeCode,
+                                                 values.requestedVersion, values.verdict);
+  ComparePackage(arguments, read, findings);
+  const std::wstring problems = ProblemLines(findings);
   if (problems.empty()) return ToolSucceeded;
   out.errors += ErrorLine(arguments, values.path + L": no script is written for this file.") +
                 problems;

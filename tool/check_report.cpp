@@ -308,7 +308,7 @@ std::wstring ProblemLines(const CheckFindings& findings) {
   for (const std::wstring& problem : findings.problems) lines += L"Problem: " + problem + LineEnd;
   const std::string packedForm = PackedFormProblem(findings);
   if (!packedForm.empty()) lines += ShownAnsiText("Problem: " + packedForm + "\r\n");
-  return lines;
+  return lines + findings.packageProblemLines;
 }
 
 std::wstring CheckReportText(const CheckFindings& findings) {
@@ -319,7 +319,7 @@ std::wstring CheckReportText(const CheckFindings& findings) {
     values += " (packed), " + UnpackCode(findings.upgradeCode);
   values += "\r\nRequested version: " + findings.requestedVersion + "\r\n";
   text += ShownAnsiText(values);
-  text += ProblemLines(findings) + LineEnd;
+  text += findings.packageLine + ProblemLines(findings) + LineEnd;
   if (!findings.versionChecked)
     return text + WideOfAscii(
                       "Installed products: not looked up; Quillmore.exe checks neither the file "

@@ -38,6 +38,10 @@ struct CheckFindings {
   // When the upgrade code has no key but its digits, packed as a GUID's, name one: that
   // packed code. Otherwise empty.
   std::string packedFormWithKey;
+  // The package compared with the file (package_check.h): its "Package:" line, and a
+  // "Problem:" line for each place where it is not the file's or cannot be read; CR LF.
+  std::wstring packageLine;
+  std::wstring packageProblemLines;
 };
 
 // Walks the installed products for the description file's values, as the program does, unless
@@ -54,9 +58,9 @@ CheckFindings FindInstalledProducts(const std::wstring& descriptionFile,
 // numbers, why, as a clause; else the empty text.
 std::wstring FieldCountNote(const CheckFindings& findings);
 
-// check's "Problem:" lines, CR LF line ends: why Quillmore.exe refuses the file, and an upgrade
-// code it never finds as written. Empty when there is none; else check ends with 3 and
-// detection-script writes no script.
+// check's "Problem:" lines, CR LF line ends: why Quillmore.exe refuses the file, an upgrade
+// code it never finds as written, and where the package is not the file's. Empty when there is
+// none; else check ends with 3 and detection-script writes no script.
 std::wstring ProblemLines(const CheckFindings& findings);
 
 // The report that `check` prints: the values, one row per product found, the decision.

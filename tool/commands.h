@@ -3,6 +3,7 @@
 
 #include "../description/description_check.h"
 #include "arguments.h"
+#include "package_properties.h"
 
 // What a command writes to standard output and to standard error, CR LF line ends, as the
 // tool shows text (shown_text.h).
@@ -16,7 +17,9 @@ int RunHelp(const ToolArguments& arguments, ToolOutput& out);
 int RunVersion(ToolOutput& out);
 int RunPack(const ToolArguments& arguments, ToolOutput& out);
 int RunUnpack(const ToolArguments& arguments, ToolOutput& out);
-int RunCheck(const ToolArguments& arguments, ToolOutput& out);
+// check and detection-script read a package named by --package, or check -- ARGUMENTS's, with
+// `read` (ReadPackageProperties on Windows).
+int RunCheck(const ToolArguments& arguments, PackageReader read, ToolOutput& out);
 // Windows only: it reads the package through the Windows Installer.
 int RunDescribe(const ToolArguments& arguments, ToolOutput& out);
 // Windows only, as it may write a file.
@@ -36,7 +39,8 @@ bool ReadDescriptionValues(const ToolArguments& arguments, const std::wstring& p
 
 // detection-script's description file, read as check reads it: exit code 0 when check finds no
 // problem; else check's exit code, with its reason or its "Problem:" lines on standard error.
-int ReadScriptValues(const ToolArguments& arguments, DescriptionValues& values, ToolOutput& out);
+int ReadScriptValues(const ToolArguments& arguments, PackageReader read, DescriptionValues& values,
+                     ToolOutput& out);
 
 // "QuillmoreTool <command>: <message>" with its line end.
 std::wstring ErrorLine(const ToolArguments& arguments, const std::wstring& message);

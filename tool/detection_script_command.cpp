@@ -8,7 +8,7 @@
 
 int RunDetectionScript(const ToolArguments& arguments, ToolOutput& out) {
   DescriptionValues values;
-  const int checked = ReadScriptValues(arguments, values, out);
+  const int checked = ReadScriptValues(arguments, ReadPackageProperties, values, out);
   if (checked != ToolSucceeded) return checked;
   const std::wstring& output = arguments.outputFile;
   if (!output.empty() && SameFile(values.path, output)) {

@@ -17,17 +17,19 @@ const CommandHelp Commands[] = {
      "  opened read only) and writes the description file that Quillmore.exe reads: the\n"
      "  upgrade code packed, the version as the package states it. Without -o it goes to\n"
      "  standard output; -o FILE writes FILE, and an existing FILE is only overwritten with\n"
-     "  --force. A version with a fourth field gets a warning: the Windows Installer ignores\n"
-     "  that field when it compares versions, Quillmore.exe does not; so does a version\n"
-     "  installed here with another number of fields.\n"},
+     "  --force. With -o it also prints the package's product code and the commands that\n"
+     "  install and uninstall it through Quillmore.exe, in the package's folder. A version\n"
+     "  with a fourth field gets a warning: the Windows Installer ignores that field when it\n"
+     "  compares versions, Quillmore.exe does not; so does a version installed here with\n"
+     "  another number of fields.\n"},
     {"pack", "QuillmoreTool.exe pack GUID\n",
      "  Prints the packed form of the GUID (in braces or without, either case): the 32\n"
      "  hexadecimal digits under which the Windows Installer keeps it in the registry.\n"},
     {"unpack", "QuillmoreTool.exe unpack PACKED\n",
      "  Prints the GUID of a packed code (32 hexadecimal digits), in braces, upper case.\n"},
     {"check",
-     "QuillmoreTool.exe check [DESCRIPTION-FILE]\n"
-     "QuillmoreTool.exe check [DESCRIPTION-FILE] -- ARGUMENTS\n"
+     "QuillmoreTool.exe check [DESCRIPTION-FILE] [--package PACKAGE]\n"
+     "QuillmoreTool.exe check [DESCRIPTION-FILE] [--package PACKAGE] -- ARGUMENTS\n"
      "QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\n",
      "  Reads the description file (default: Quillmore.xml beside this tool) as Quillmore.exe\n"
      "  does, looks up the installed products of its upgrade code as Quillmore.exe does (the\n"
@@ -42,6 +44,13 @@ const CommandHelp Commands[] = {
      "  not plain numbers with the version Quillmore.exe reads in it, and says when the\n"
      "  decision rests on the number of fields of the versions rather than on their numbers.\n"
      "  It changes nothing and writes no run log.\n"
+     "  --package PACKAGE: reads the package's UpgradeCode, ProductVersion and ProductCode\n"
+     "  and shows them on a line \"Package:\"; a Problem line (exit code 3) where the packed\n"
+     "  upgrade code or the version (by Quillmore.exe's order) is not the file's, or where\n"
+     "  the package cannot be read. Without it, check -- ARGUMENTS reads the package that the\n"
+     "  installation names (after /i or /package) when it is on this machine, a relative path\n"
+     "  taken from the current folder as msiexec takes it; one that is not here is not\n"
+     "  compared, and that is no problem.\n"
      "  -- ARGUMENTS: everything after -- is read as Quillmore.exe reads its own arguments,\n"
      "  exactly as written (quotes, blanks and tabs kept). Before the report, check prints the\n"
      "  command line, what msiexec receives, whether the installation is checked or which\n"
@@ -60,7 +69,9 @@ const CommandHelp Commands[] = {
      "  the requested version or a newer one is installed, nothing when not (exit code 0 for\n"
      "  both), and nothing on standard error when it decides; when it cannot decide, the\n"
      "  reason on one line of standard error, nothing on standard output, and exit code 1.\n"},
-    {"detection-script", "QuillmoreTool.exe detection-script [DESCRIPTION-FILE] [-o FILE.ps1] [--force]\n",
+    {"detection-script",
+     "QuillmoreTool.exe detection-script [DESCRIPTION-FILE] [--package PACKAGE] [-o FILE] "
+     "[--force]\n",
      "  Writes a PowerShell detection script for Intune or Configuration Manager from the\n"
      "  description file (default: Quillmore.xml beside this tool): run on a machine, it\n"
      "  decides as Quillmore.exe and check --detect decide there, and needs neither the tool\n"
@@ -72,8 +83,9 @@ const CommandHelp Commands[] = {
      "  and ConstrainedLanguage mode; needs Windows PowerShell 5.1 or later.\n"
      "  Without -o it goes to standard output; -o and --force as for describe. Where check\n"
      "  ends with 3 (a description file that Quillmore.exe refuses, an upgrade code that is a\n"
-     "  GUID with only its dashes removed), no script is written: check's Problem lines go to\n"
-     "  standard error, and the exit code is 3.\n"},
+     "  GUID with only its dashes removed; with --package, a package that is not the file's\n"
+     "  or cannot be read), no script is written: check's Problem lines go to standard error,\n"
+     "  and the exit code is 3.\n"},
     {"help", "QuillmoreTool.exe help [COMMAND]\nQuillmoreTool.exe COMMAND --help\n",
      "  Describes every command, or the one named. Command names may be in any letter case.\n"},
     {"--version", "QuillmoreTool.exe --version\n", "  Prints the tool's version.\n"},
@@ -86,7 +98,8 @@ constexpr char ExitCodes[] =
     "     output file exists; check --detect cannot decide\n"
     "  2  wrong command line: an unknown command or option, an argument missing or too many\n"
     "  3  check, detection-script: Quillmore.exe refuses the description file, or its\n"
-    "     upgrade code is a GUID with only its dashes removed, so no product is found\n"
+    "     upgrade code is a GUID with only its dashes removed, so no product is found; the\n"
+    "     package is not the file's, or cannot be read\n"
     "  4  internal error: the tool could not go on (out of memory, say)\n";
 
 // "Usage: " before the first line of a command's usage, its width of blanks before the others.

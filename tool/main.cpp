@@ -50,7 +50,7 @@ int RunCommand(const ToolArguments& arguments, ToolOutput& out) {
     case ToolCommand::Describe: return RunDescribe(arguments, out);
     case ToolCommand::Pack: return RunPack(arguments, out);
     case ToolCommand::Unpack: return RunUnpack(arguments, out);
-    case ToolCommand::Check: return RunCheck(arguments, out);
+    case ToolCommand::Check: return RunCheck(arguments, ReadPackageProperties, out);
     case ToolCommand::DetectionScript: return RunDetectionScript(arguments, out);
     case ToolCommand::Help: break;
   }

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "../platform/file.h"
 #include "../platform/package.h"
+#include "../text/decimal.h"
 #include "file_problem.h"
 
 namespace {
@@ -19,6 +21,38 @@ struct Msi {
   decltype(&::MsiRecordGetStringW) MsiRecordGetStringW;
   decltype(&::MsiCloseHandle) MsiCloseHandle;
 };
+
+// The longest package path the Windows Installer opens (MAX_PATH less its terminating zero);
+// a longer one made Wine's msi.dll crash.
+constexpr DWORD LongestPackagePath = MAX_PATH - 1;
+
+// The path's length as the system completes it, or its own when that fails.
+DWORD FullPathLength(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  return needed > 0 ? needed - 1 : static_cast<DWORD>(path.size());
+}
+
+// Why the file is no package worth asking the Windows Installer about, or the empty text.
+std::string PackageFileProblem(const std::wstring& path) {
+  const DWORD length = FullPathLength(path);
+  if (length > LongestPackagePath)
+    return "its full path has " + DecimalText(length) +
+           " characters, and the Windows Installer opens packages of at most " +
+           DecimalText(LongestPackagePath) + "; move or copy it to a shorter path";
+  const std::string problem = MissingFileProblem(path);
+  if (!problem.empty()) return problem;
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "it cannot be read, " + ErrorText(GetLastError());
+  LARGE_INTEGER size{};
+  const bool sized = GetFileSizeEx(file, &size) != FALSE;
+  const DWORD error = sized ? 0 : GetLastError();
+  CloseHandle(file);
+  if (!sized) return "its size cannot be read, " + ErrorText(error);
+  if (size.QuadPart == 0) return "it is empty, so it is no installer package";
+  return "";
+}
 
 template <typename Function>
 bool Find(HMODULE library, const char* name, Function& function) {
@@ -86,6 +120,9 @@ std::string ReadProperties(const Msi& msi, MSIHANDLE view, PackageProperties& pr
     } else if (name == L"ProductVersion") {
       properties.hasProductVersion = true;
       properties.productVersion = value;
+    } else if (name == L"ProductCode") {
+      properties.hasProductCode = true;
+      properties.productCode = value;
     }
   }
 }
@@ -116,12 +153,14 @@ std::string ReadPackage(const Msi& msi, const std::wstring& path, PackagePropert
 }  // namespace
 
 std::string ReadPackageProperties(const std::wstring& path, PackageProperties& properties) {
+  const std::string problem = PackageFileProblem(path);
+  if (!problem.empty()) return problem;
   Msi msi;
   const HMODULE library = LoadMsi(msi);
   if (library == nullptr)
     return "the Windows Installer (msi.dll in the system directory) cannot be loaded, " +
            ErrorText(GetLastError());
-  const std::string problem = ReadPackage(msi, path, properties);
+  const std::string readProblem = ReadPackage(msi, path, properties);
   FreeLibrary(library);
-  return problem;
+  return readProblem;
 }

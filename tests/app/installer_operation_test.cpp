@@ -155,4 +155,27 @@ TEST(InstallerOperation, ReinstallsAndPatchesThroughThePackageAreInstallations) 
   EXPECT_FALSE(RequestsInstallation(L"/p fix.msp REINSTALL=ALL"));
 }
 
+// The package an installation names, for the tool to read: the target of the first
+// operation switch, as msiexec takes it.
+TEST(InstallerOperation, AnInstallationNamesItsPackage) {
+  struct Case {
+    const char* arguments;
+    const char* package;
+  };
+  const Case cases[] = {
+      {"/i product.msi /qn", "product.msi"},
+      {"-PACKAGE \"C:\\My Packages\\product.msi\" /qn", "C:\\My Packages\\product.msi"},
+      {"/Iproduct.msi", "product.msi"},
+      {"/qn /l*v /i.log /i D:\\a.msi /i D:\\b.msi", "D:\\a.msi"},
+      {"/i /qn a.msi", ""},  // a switch is no package
+      {"/i", ""},
+      {"/qn ADDLOCAL=ALL", ""},
+      {"/x a.msi", ""},
+      {"/i a.msi REMOVE=ALL", ""},
+      {"/a a.msi", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InstallationPackage(Wide(c.arguments)), Wide(c.package)) << c.arguments;
+}
+
 }  // namespace

@@ -16,9 +16,11 @@ from test_real_msi import TOOL, build_packages, packed_guid, reg_query, upgrade_
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 # A command in the quick start's list, after its label ("Install:") if it has one.
 COMMAND = re.compile(r"^ {7}(?:[A-Z][a-z]+: +)?((Quillmore|QuillmoreTool)\.exe( .*)?)$")
+# The product code as the quick start shows describe printing it.
+PRODUCT_CODE_SHOWN = re.compile(r"^ {7}(Product code: +)\{PRODUCT-CODE\}$", re.M)
 
 
-def quick_start_commands():
+def quick_start_section():
     with open(README, encoding="utf-8") as file:
         text = file.read()
     section = re.search(r"^## Quick start\n(.*?)^## ", text, re.M | re.S)
@@ -28,7 +30,11 @@ def quick_start_commands():
     end = start + section.group(0).count("\n")
     if end > 60:
         raise AssertionError("the quick start ends on line %d, not within the first 60" % end)
-    return [match.group(1) for match in map(COMMAND.match, section.group(1).splitlines())
+    return section.group(1)
+
+
+def quick_start_commands():
+    return [match.group(1) for match in map(COMMAND.match, quick_start_section().splitlines())
             if match]
 
 
@@ -82,7 +88,13 @@ class QuickStartTest(unittest.TestCase):
         self.assertIn(" -- ", check)
         self.assertIn("{PRODUCT-CODE}", uninstall)
 
-        self.assertEqual(self.run_as_written(describe)[0], 0, describe)
+        # describe prints the product code as the quick start shows it.
+        shown = PRODUCT_CODE_SHOWN.search(quick_start_section())
+        self.assertIsNotNone(shown, "the quick start shows no product code")
+        exit_code, output = self.run_as_written(describe)
+        self.assertEqual(exit_code, 0, describe)
+        self.assertIn(b"%s%s\r\n" % (shown.group(1).encode(), self.product_code.encode()),
+                      output)
         description = os.path.join(self.sandbox.app, "Quillmore.xml")
         with open(description, "rb") as file:
             self.assertIn(b"<UpgradeCode>%s</UpgradeCode>" % packed_guid(upgrade_code()).encode(),
@@ -94,6 +106,10 @@ class QuickStartTest(unittest.TestCase):
         arguments = check.split(" -- ", 1)[1]
         self.assertIn(b"\r\nmsiexec receives:  msiexec.exe %s\r\n" % arguments.encode(), output)
         self.assertIn(b"\r\nInstallation:      checked\r\n", output)
+        # It reads the package the line installs, in this folder.
+        self.assertIn(b"\r\nPackage:           %s\\product.msi: product code %s, upgrade code %s, "
+                      b"version 2.1.0\r\n" % (self.folder.encode(), self.product_code.encode(),
+                                              upgrade_code().encode()), output)
         self.assertIn(b"\r\nDecision: install.\r\n", output)
 
         self.assertEqual(self.run_as_written(detection_script)[0], 0, detection_script)

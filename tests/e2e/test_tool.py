@@ -144,6 +144,12 @@ class ToolWithPackagesTest(ToolTestCase):
     def product_guid(self, version):
         return self.packages[version][0]
 
+    def deployment_text(self, version):
+        """What describe -o prints: the product code, and the commands that deploy it."""
+        code = self.product_guid(version)
+        return ("Product code:  %s\r\nInstall:       Quillmore.exe /i product-%s.msi /qn\r\n"
+                "Uninstall:     Quillmore.exe /x %s /qn\r\n" % (code, version, code)).encode()
+
     def uninstall_everything(self):
         for code, _ in self.packages.values():
             self.sandbox.run(None, "msiexec.exe /x %s /qn" % code)
@@ -190,8 +196,9 @@ class ToolWithPackagesTest(ToolTestCase):
         self.sandbox.write_description(UPGRADE_KEY, "2.1.0", directory=by_hand)
         with open(os.path.join(by_hand, "Quillmore.xml"), "rb") as file:
             self.assertEqual(file.read(), written)
+        # With -o, standard output has the product code and the commands that deploy it.
         self.assertToolRun(["describe", self.package("2.1.0"), "-o",
-                            windows_path(self.description)], 0)
+                            windows_path(self.description)], 0, self.deployment_text("2.1.0"))
         with open(self.description, "rb") as file:
             self.assertEqual(file.read(), written)
 
@@ -239,6 +246,67 @@ class ToolWithPackagesTest(ToolTestCase):
                          self.found_lines("3.0.0") +
                          ["Newer version found on this computer. Installation ist not required.",
                           CLOSING_BANNER])
+
+    def test_check_and_detection_script_compare_the_package(self):
+        def package_lines(output):
+            return b"".join(line + b"\r\n" for line in output.split(b"\r\n")
+                            if line.startswith((b"Package: ", b"Problem: ")))
+
+        def package_line(version):
+            return ("Package:           %s: product code %s, upgrade code %s, version %s\r\n" %
+                    (self.package(version), self.product_guid(version), UPGRADE_CODE, version))
+
+        not_installer = os.path.join(self.sandbox.root, "readme.msi")
+        with open(not_installer, "w") as file:
+            file.write("This is no installer package.\r\n")
+        digits = guid_digits(UPGRADE_KEY)
+        cases = [  # the file's upgrade code and version, the package, the lines check prints
+            (UPGRADE_KEY, "2.1.0", self.package("2.1.0"), package_line("2.1.0")),
+            # Nothing of this code is installed here, so without the package nothing shows
+            # that the digits were never packed.
+            (digits, "2.1.0", self.package("2.1.0"), package_line("2.1.0") + (
+                "Problem: The upgrade code %s is the package's upgrade code %s with only its "
+                "dashes removed, not packed, so Quillmore.exe never finds this package "
+                "installed; write %s instead.\r\n" % (digits, UPGRADE_CODE, UPGRADE_KEY))),
+            (UPGRADE_KEY, "2.1.0", self.package("3.0.0"), package_line("3.0.0") + (
+                "Problem: The requested version 2.1.0 is not the package's ProductVersion "
+                "3.0.0, which Quillmore.exe orders newer; write 3.0.0 instead.\r\n")),
+            (UPGRADE_KEY, "2.1.0", windows_path(not_installer), (
+                "Problem: The package %s cannot be read: the Windows Installer cannot open it "
+                "as a package (error 1627): it is no installer package, or it is damaged.\r\n"
+                % windows_path(not_installer))),
+        ]
+        script = os.path.join(self.sandbox.root, "detect.ps1")
+        for code, version, package, lines in cases:
+            with self.subTest(code=code, package=package):
+                self.sandbox.write_description(code, version)
+                self.assertEqual(self.run_tool("check")[0], 0)
+                sound = b"Problem: " not in lines.encode()
+                exit_code, output, errors = self.run_tool("check", "--package", package)
+                self.assertEqual((exit_code, errors), (0 if sound else 3, b""), output)
+                self.assertEqual(package_lines(output), lines.encode())
+                # detection-script: the same problems, and no script.
+                exit_code, output, errors = self.run_tool(
+                    "detection-script", "--package", package, "-o", windows_path(script))
+                self.assertEqual(os.path.exists(script), sound)
+                if sound:
+                    self.assertEqual((exit_code, output, errors), (0, b"", b""))
+                    os.remove(script)
+                    continue
+                self.assertEqual((exit_code, output), (3, b""))
+                self.assertEqual(errors, (
+                    "QuillmoreTool detection-script: %s: no script is written for this file.\r\n"
+                    % windows_path(self.description) + lines[lines.index("Problem: "):]).encode())
+
+        # check -- ARGUMENTS reads the package it installs when it is here, and only then.
+        self.sandbox.write_description(UPGRADE_KEY, "2.1.0")
+        missing = "C:\\nowhere\\product.msi"
+        for target, lines in ((self.package("2.1.0"), package_line("2.1.0")),
+                              (missing, "Package:           not compared: %s is not on this "
+                                        "machine (error 3)\r\n" % missing)):
+            exit_code, output, errors = self.run_tool("check", "--", "/i", target, "/qn")
+            self.assertEqual((exit_code, errors), (0, b""), output)
+            self.assertEqual(package_lines(output), lines.encode())
 
     def test_describe_refuses_what_is_no_usable_package(self):
         directory = os.path.join(self.sandbox.root, "odd")
@@ -311,7 +379,8 @@ class ToolWithPackagesTest(ToolTestCase):
                            b"it.\r\n" % target.encode())
         with open(self.description, "rb") as file:
             self.assertEqual(file.read(), b"kept\r\n")
-        self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o", target], 0)
+        self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o", target], 0,
+                           self.deployment_text("3.0.0"))
         with open(self.description, "rb") as file:
             self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
 
@@ -325,7 +394,7 @@ class ToolWithPackagesTest(ToolTestCase):
             with open(path, "wb") as file:
                 file.write(b"kept " + os.path.basename(path).encode() + b"\r\n")
         self.assertToolRun(["describe", "--force", self.package("3.0.0"), "-o",
-                            windows_path(target)], 0)
+                            windows_path(target)], 0, self.deployment_text("3.0.0"))
         with open(target, "rb") as file:
             self.assertEqual(file.read(), description_text(UPGRADE_KEY, "3.0.0"))
         with open(unrelated, "rb") as file:

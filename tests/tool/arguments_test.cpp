@@ -124,4 +124,31 @@ TEST(ToolArgumentsTest, OperandsInAnyLanguageKeptWhole) {
   EXPECT_EQ(NonAsciiProblem(Wide("1D8F5A3C2B7E09C4")), "");
 }
 
+// check and detection-script compare the description file with a package named by --package.
+TEST(ToolArgumentsTest, PackageToCompare) {
+  struct Case {
+    std::vector<std::wstring> arguments;
+    const wchar_t* package;
+    const wchar_t* usageError;
+  };
+  const Case cases[] = {
+      {{L"check", L"--package", L"p.msi"}, L"p.msi", L""},
+      {{L"check", L"a.xml", L"--package", L"D:\\p.msi", L"--", L"/i", L"x.msi"}, L"D:\\p.msi", L""},
+      {{L"detection-script", L"--package", L"p.msi", L"a.xml", L"-o", L"d.ps1"}, L"p.msi", L""},
+      {{L"check", L"--package"}, L"", L"--package needs the package to read"},
+      {{L"check", L"--package", L"a.msi", L"--package", L"b.msi"}, L"a.msi",
+       L"--package is given twice"},
+      {{L"check", L"--detect", L"--package", L"p.msi"}, L"p.msi",
+       L"--detect answers for the description file alone, not with --package"},
+      {{L"describe", L"p.msi", L"--package", L"q.msi"}, L"", L"unknown option '--package'"},
+      // After -- it is Quillmore.exe's argument.
+      {{L"check", L"--", L"--package", L"p.msi"}, L"", L""},
+  };
+  for (const Case& c : cases) {
+    const ToolArguments parsed = ParseToolArguments(c.arguments);
+    EXPECT_EQ(parsed.usageError, c.usageError) << c.arguments.back();
+    EXPECT_EQ(parsed.package, c.package) << c.arguments.back();
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// The tool's commands but describe (which reads packages on Windows only), on the stand-in.
+// The tool's commands but describe (which reads packages on Windows only), on the stand-in;
+// packages are read by a fake reader.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,12 +13,27 @@
 #include "tool/commands.h"
 #include "tool/exit_codes.h"
 #include "tool/help_text.h"
+#include "tool/package_properties.h"
 
 namespace {
 
 using testing_support::AddInstalledProduct;
 using testing_support::Wide;
 using testing_support::WriteFile;
+
+// What the fake reader gives for any package, and the path it was last asked to read.
+struct FakePackage {
+  std::string problem;
+  PackageProperties properties;
+  std::wstring readPath;
+};
+FakePackage fakePackage;
+
+std::string ReadFakePackage(const std::wstring& path, PackageProperties& properties) {
+  fakePackage.readPath = path;
+  properties = fakePackage.properties;
+  return fakePackage.problem;
+}
 
 // What a command wrote, as UTF-8 to compare with the literals here.
 struct ToolRun {
@@ -42,7 +58,7 @@ ToolRun RunTool(const std::vector<std::string>& utf8Arguments) {
   else if (parsed.command == ToolCommand::Unpack)
     exitCode = RunUnpack(parsed, out);
   else
-    exitCode = RunCheck(parsed, out);
+    exitCode = RunCheck(parsed, ReadFakePackage, out);
   return {exitCode, {testing_support::Utf8(out.output), testing_support::Utf8(out.errors)}};
 }
 
@@ -59,7 +75,7 @@ ToolRun RunCheckLine(const std::string& utf8Line) {
   EXPECT_TRUE(parsed.dryRun && parsed.usageError.empty()) << utf8Line;
   EXPECT_TRUE(InstallerArgumentsIn(line, parsed.installerArguments)) << utf8Line;
   ToolOutput out;
-  const int exitCode = RunCheck(parsed, out);
+  const int exitCode = RunCheck(parsed, ReadFakePackage, out);
   return {exitCode, {testing_support::Utf8(out.output), testing_support::Utf8(out.errors)}};
 }
 
@@ -76,8 +92,9 @@ class ToolCommandsTest : public testing_support::WorkDirectoryTest {
   void SetUp() override {
     WorkDirectoryTest::SetUp();
     standin::SetModuleFileName("C:\\pkg\\QuillmoreTool.exe");
-    // A description file named relative to it is read and shown by its full path.
+    // A description file or package named relative to it is read and shown by its full path.
     standin::SetCurrentDirectoryPath("C:\\work");
+    fakePackage = FakePackage();
   }
   void TearDown() override {
     EXPECT_EQ(standin::OpenRegistryKeyCount(), 0);
@@ -120,8 +137,8 @@ TEST_F(ToolCommandsTest, HelpAndWrongCommandLines) {
   run = RunTool({"check", "--help"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.output.rfind(
-                "Usage: QuillmoreTool.exe check [DESCRIPTION-FILE]\r\n"
-                "       QuillmoreTool.exe check [DESCRIPTION-FILE] -- ARGUMENTS\r\n"
+                "Usage: QuillmoreTool.exe check [DESCRIPTION-FILE] [--package PACKAGE]\r\n"
+                "       QuillmoreTool.exe check [DESCRIPTION-FILE] [--package PACKAGE] -- ARGUMENTS\r\n"
                 "       QuillmoreTool.exe check --detect [DESCRIPTION-FILE]\r\n\r\n",
                 0),
             0u);
@@ -277,7 +294,7 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
     EXPECT_EQ(problems.empty(), c.exitCode == 0) << check.out.output;
     DescriptionValues values;
     ToolOutput out;
-    EXPECT_EQ(ReadScriptValues(ParseToolArguments(arguments), values, out), c.exitCode)
+    EXPECT_EQ(ReadScriptValues(ParseToolArguments(arguments), ReadFakePackage, values, out), c.exitCode)
         << c.file;
     EXPECT_EQ(out.output, L"");
     EXPECT_EQ(testing_support::Utf8(out.errors),
@@ -289,7 +306,8 @@ TEST_F(ToolCommandsTest, DetectionScriptRefusesWhatCheckFindsFaulty) {
   // A file it cannot read: check's reason, and 1.
   DescriptionValues values;
   ToolOutput out;
-  EXPECT_EQ(ReadScriptValues(ParseToolArguments({L"detection-script", L"none.xml"}), values, out),
+  EXPECT_EQ(ReadScriptValues(ParseToolArguments({L"detection-script", L"none.xml"}), ReadFakePackage,
+                             values, out),
             1);
   EXPECT_EQ(testing_support::Utf8(out.errors),
             "QuillmoreTool detection-script: C:\\work\\none.xml: no such file.\r\n");
@@ -401,6 +419,154 @@ TEST_F(ToolCommandsTest, CheckWithACommandLineKeepsItsExitCodesAndItsProblems) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.output, "");
   EXPECT_EQ(run.out.errors, "QuillmoreTool check: C:\\work\\missing.xml: no such file.\r\n");
+}
+
+// The lines check prints about the package: its "Package:" line and the "Problem:" lines.
+std::string PackageLines(const std::string& output) {
+  std::string lines;
+  for (size_t at = 0, end; (end = output.find("\r\n", at)) != std::string::npos; at = end + 2)
+    if (output.compare(at, 9, "Package: ") == 0 || output.compare(at, 9, "Problem: ") == 0)
+      lines += output.substr(at, end + 2 - at);
+  return lines;
+}
+
+// The sample product: its upgrade code packs to Upgrade.
+PackageProperties SampleProperties(const char* version) {
+  PackageProperties properties;
+  properties.hasUpgradeCode = properties.hasProductVersion = properties.hasProductCode = true;
+  properties.upgradeCode = L"{6b1e3c2a-94d7-4f05-8a21-3c5d7e9f0b14}";
+  properties.productVersion = Wide(version);
+  properties.productCode = L"{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E210}";
+  return properties;
+}
+
+TEST_F(ToolCommandsTest, CheckComparesTheDescriptionFileWithThePackage) {
+  const std::string packageLine =
+      "Package:           C:\\work\\p.msi: product code "
+      "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E210}, upgrade code "
+      "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}, version ";
+  struct Case {
+    std::string fileCode;
+    std::string fileVersion;
+    const char* packageVersion;
+    std::string problem;  // what the reader says
+    std::string lines;    // check's package lines
+  };
+  const Case cases[] = {
+      {Upgrade, "2.1.0", "2.1.0", "", packageLine + "2.1.0\r\n"},
+      // The sample's upgrade code with only its dashes removed: nothing installed here, yet
+      // the package shows it can never be found.
+      {"6b1e3c2a94d74f058a213c5d7e9f0b14", "2.1.0", "2.1.0", "",
+       packageLine + "2.1.0\r\nProblem: The upgrade code 6b1e3c2a94d74f058a213c5d7e9f0b14 is the "
+       "package's upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} with only its dashes "
+       "removed, not packed, so Quillmore.exe never finds this package installed; write " +
+       std::string(Upgrade) + " instead.\r\n"},
+      {"B2C3E1B67D4950F4A812C3D5E7F9B041", "2.1.0", "2.1.0", "",
+       packageLine + "2.1.0\r\nProblem: The upgrade code B2C3E1B67D4950F4A812C3D5E7F9B041 is not "
+       "the package's: its upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} packs to " +
+       std::string(Upgrade) + ", so Quillmore.exe never finds this package installed; write " +
+       Upgrade + " instead.\r\n"},
+      // Case aside, as the registry reads key names; leading zeros aside, as the program orders.
+      {"a2c3e1b67d4950f4a812c3d5e7f9b041", "2.01.0", "2.1.0", "", packageLine + "2.1.0\r\n"},
+      {Upgrade, "2.1.0", "2.2.0", "",
+       packageLine + "2.2.0\r\nProblem: The requested version 2.1.0 is not the package's "
+       "ProductVersion 2.2.0, which Quillmore.exe orders newer; write 2.2.0 instead.\r\n"},
+      {Upgrade, "2.1.0", "2.1", "",
+       packageLine + "2.1\r\nProblem: The requested version 2.1.0 is not the package's "
+       "ProductVersion 2.1, which Quillmore.exe orders older by its number of fields; write 2.1 "
+       "instead.\r\n"},
+      // A value the program refuses is left to its refusal.
+      {"{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}", "2.1.x", "2.2.0", "",
+       packageLine + "2.2.0\r\nProblem: The upgrade code {6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14} "
+       "is a GUID, not its packed form, so Quillmore.exe refuses the file (exit code 2); write " +
+       std::string(Upgrade) + " instead.\r\n"},
+      {Upgrade, "2.1.0", "2.1.0", "it is empty, so it is no installer package",
+       "Problem: The package C:\\work\\p.msi cannot be read: it is empty, so it is no "
+       "installer package.\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("C:\\pkg\\Quillmore.xml",
+              "<Package>\r\n  <UpgradeCode>" + c.fileCode + "</UpgradeCode>\r\n  <DisplayVersion>" +
+                  c.fileVersion + "</DisplayVersion>\r\n</Package>\r\n");
+    fakePackage.properties = SampleProperties(c.packageVersion);
+    fakePackage.problem = c.problem;
+    const ToolRun run = RunTool({"check", "--package", "p.msi"});
+    const bool sound = c.lines.find("Problem: ") == std::string::npos;
+    EXPECT_EQ(run.exitCode, sound ? 0 : 3) << c.lines;
+    EXPECT_EQ(fakePackage.readPath, L"C:\\work\\p.msi");
+    EXPECT_EQ(PackageLines(run.out.output), c.lines) << run.out.output;
+    // The problems are Quillmore.exe's for the file whatever the line; the refusal's aside.
+    if (c.lines.find("refuses") != std::string::npos) continue;
+    DescriptionValues values;
+    ToolOutput out;
+    EXPECT_EQ(ReadScriptValues(ParseToolArguments({L"detection-script", L"--package", L"p.msi"}),
+                               ReadFakePackage, values, out),
+              sound ? 0 : 3);
+    const size_t problems = c.lines.find("Problem: ");
+    EXPECT_EQ(testing_support::Utf8(out.errors),
+              sound ? ""
+                    : "QuillmoreTool detection-script: C:\\pkg\\Quillmore.xml: no script is "
+                      "written for this file.\r\n" + c.lines.substr(problems));
+  }
+  // A property the package lacks: it cannot be compared.
+  fakePackage = FakePackage();
+  fakePackage.properties = SampleProperties("2.1.0");
+  fakePackage.properties.hasUpgradeCode = false;
+  ToolRun run = RunTool({"check", "--package", "p.msi"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(PackageLines(run.out.output),
+            "Problem: The package C:\\work\\p.msi cannot be compared: it has no UpgradeCode "
+            "property; Quillmore.exe finds installed versions by the upgrade code, so it cannot "
+            "serve this package.\r\n");
+}
+
+// Without --package, check -- reads the package of a checked installation when it is here.
+TEST_F(ToolCommandsTest, CheckWithACommandLineReadsItsPackageWhenItIsHere) {
+  WriteDescription("C:\\pkg\\Quillmore.xml", Upgrade);
+  WriteFile("C:\\work\\x.msi", "package");
+  struct Case {
+    std::string line;
+    std::string read;  // the package read, or none
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"check -- /i x.msi /qn", "C:\\work\\x.msi",
+       "Package:           C:\\work\\x.msi: product code "
+       "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E210}, upgrade code "
+       "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}, version 2.1.0\r\n"},
+      {"check -- -PACKAGE C:\\work\\x.msi", "C:\\work\\x.msi",
+       "Package:           C:\\work\\x.msi: product code "
+       "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E210}, upgrade code "
+       "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}, version 2.1.0\r\n"},
+      // Not on this machine: a share the desk does not reach, a folder of the target machine.
+      {"check -- /i \\\\server\\share\\x.msi /qn", "",
+       "Package:           not compared: \\\\server\\share\\x.msi is not on this machine "
+       "(error 2)\r\n"},
+      {"check -- /i D:\\pkg\\x.msi", "",
+       "Package:           not compared: D:\\pkg\\x.msi is not on this machine (error 2)\r\n"},
+      // No installation of a package: nothing to compare.
+      {"check -- /x x.msi /qn", "", ""},
+      {"check -- /qn", "", ""},
+      // --package names it, whatever the line.
+      {"check --package x.msi -- /x x.msi", "C:\\work\\x.msi",
+       "Package:           C:\\work\\x.msi: product code "
+       "{1D3F5A7C-9B2E-4C6D-8E0F-A1B2C3D4E210}, upgrade code "
+       "{6B1E3C2A-94D7-4F05-8A21-3C5D7E9F0B14}, version 2.1.0\r\n"},
+  };
+  for (const Case& c : cases) {
+    fakePackage = FakePackage();
+    fakePackage.properties = SampleProperties("2.1.0");
+    const ToolRun run = RunCheckLine(c.line);
+    EXPECT_EQ(run.exitCode, 0) << c.line;
+    EXPECT_EQ(testing_support::Utf8(fakePackage.readPath), c.read) << c.line;
+    EXPECT_EQ(PackageLines(run.out.output), c.lines) << run.out.output;
+  }
+  // A package of the line that is here but cannot be read is a problem, as with --package.
+  fakePackage.problem = "it is a directory";
+  const ToolRun run = RunCheckLine("check -- /i x.msi");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(PackageLines(run.out.output),
+            "Problem: The package C:\\work\\x.msi cannot be read: it is a directory.\r\n");
 }
 
 }  // namespace
