@@ -65,6 +65,8 @@ int RegistryOpensWithOtherAccess();
 void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second);
 void UseRealClock();
 void AdvanceTickCount(DWORD milliseconds);
+// From now on Sleep waits no real time: it moves the tick count on by what it was asked.
+void SleepOnTheTickCount();
 
 // Bitness: whether kernel32 exports IsWow64Process and what it answers.
 void SetIsWow64Process(bool present, bool answer);

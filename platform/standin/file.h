@@ -26,10 +26,46 @@ inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD FILE_PERSISTENT_ACLS = 0x8;
 inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x1;
 inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x2;
+inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 inline constexpr DWORD ERROR_NOT_LOCKED = 158;
 inline constexpr UINT DRIVE_FIXED = 3;
 inline constexpr UINT DRIVE_REMOTE = 4;
+
+// The native side of opening a file (ntdll).
+using ULONG = unsigned long;
+using USHORT = std::uint16_t;
+using NTSTATUS = std::int32_t;
+inline constexpr bool NT_SUCCESS(NTSTATUS status) { return status >= 0; }
+inline constexpr NTSTATUS STATUS_OPLOCK_BREAK_IN_PROGRESS = 0x00000108;
+inline constexpr DWORD SYNCHRONIZE = 0x00100000;
+inline constexpr ULONG OBJ_CASE_INSENSITIVE = 0x40;
+inline constexpr ULONG FILE_OPEN = 1;
+inline constexpr ULONG FILE_SYNCHRONOUS_IO_NONALERT = 0x20;
+inline constexpr ULONG FILE_NON_DIRECTORY_FILE = 0x40;
+inline constexpr ULONG FILE_COMPLETE_IF_OPLOCKED = 0x100;
+inline constexpr ULONG FILE_OPEN_REPARSE_POINT = 0x00200000;
+struct UNICODE_STRING {
+  USHORT Length;  // in bytes
+  USHORT MaximumLength;
+  wchar_t* Buffer;
+};
+struct OBJECT_ATTRIBUTES {
+  ULONG Length;
+  HANDLE RootDirectory;
+  UNICODE_STRING* ObjectName;
+  ULONG Attributes;
+  void* SecurityDescriptor;
+  void* SecurityQualityOfService;
+};
+struct IO_STATUS_BLOCK {
+  NTSTATUS Status;
+  std::uintptr_t Information;
+};
+inline void InitializeObjectAttributes(OBJECT_ATTRIBUTES* attributes, UNICODE_STRING* name,
+                                       ULONG flags, HANDLE root, void* security) {
+  *attributes = OBJECT_ATTRIBUTES{sizeof(OBJECT_ATTRIBUTES), root, name, flags, security, nullptr};
+}
 
 // Symbolic links, junctions and mount points: reparse points that redirect a name.
 inline constexpr bool IsReparseTagNameSurrogate(DWORD tag) { return (tag & 0x20000000) != 0; }

@@ -28,6 +28,7 @@ std::deque<DWORD> reportedExitCodes;
 std::wstring moduleFileName;
 std::wstring systemDirectory = L"C:\\Windows\\system32";
 int sleeps = 0;
+bool sleepsOnTheTickCount = false;
 
 void NoteEnd(KernelObject* process, int status) {
   process->ended = true;
@@ -75,6 +76,7 @@ void ResetProcesses() {
   moduleFileName.clear();
   systemDirectory = L"C:\\Windows\\system32";
   sleeps = 0;
+  sleepsOnTheTickCount = false;
 }
 
 void SetModuleFileName(const std::string& path) { moduleFileName = Utf16Of(path); }
@@ -84,6 +86,7 @@ void ReportExitCodes(const std::vector<DWORD>& codes) {
   reportedExitCodes.assign(codes.begin(), codes.end());
 }
 int SleepCount() { return sleeps; }
+void SleepOnTheTickCount() { sleepsOnTheTickCount = true; }
 
 }  // namespace standin
 
@@ -171,7 +174,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
 
 void Sleep(DWORD milliseconds) {
   ++sleeps;
-  usleep(static_cast<useconds_t>(milliseconds) * 1000);
+  if (sleepsOnTheTickCount)
+    standin::AdvanceTickCount(milliseconds);
+  else
+    usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {

@@ -188,7 +188,9 @@ TEST_F(DriverTest, UnreadableDescriptionFileEndsWithOneAndSaysWhy) {
       ASSERT_TRUE(std::filesystem::create_directory("C:\\pkg\\Quillmore.xml"));
     } else {
       WriteDescription();
-      standin::FailCalls(standin::Call::OpenDescriptionFile, 1, 1, c.failure);
+      // Held for longer than the run waits.
+      standin::SleepOnTheTickCount();
+      standin::FailCalls(standin::Call::OpenDescriptionFile, 1, standin::Forever, c.failure);
     }
     EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi"}), 1) << c.name;
     EXPECT_EQ(LogLines(DefaultLog),
