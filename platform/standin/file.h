@@ -125,8 +125,9 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
 // Only the binary read mode "rb".
 std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 // Only the run log: a shared file opened to append, maybe also to read (FILE_READ_DATA, never
-// FILE_WRITE_DATA), its attributes and its owner (READ_CONTROL); CREATE_NEW or OPEN_EXISTING,
-// maybe with a security descriptor for a file it creates. Without
+// FILE_WRITE_DATA), its attributes and its owner (READ_CONTROL); CREATE_NEW, maybe with a
+// security descriptor for the file it creates, or OPEN_EXISTING, for tests alone (the program
+// opens an existing file with NtCreateFile) and never of an oplocked file, which would wait. Without
 // FILE_FLAG_OPEN_REPARSE_POINT a host symbolic link is followed, as Windows does, also to a
 // missing target, which a create then makes. With it, a link is opened itself, unwritable
 // (and a create there fails with ERROR_FILE_EXISTS), and a file with a reparse tag set by a
@@ -136,6 +137,23 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
+// A host path needs no conversion: the name is "\\??\\" and the path, in a buffer that
+// RtlFreeUnicodeString frees. No file-part pointer, no relative name.
+BOOL RtlDosPathNameToNtPathName_U(LPCWSTR dosPath, UNICODE_STRING* ntPath, LPCWSTR* filePart,
+                                  void* relativeName);
+void RtlFreeUnicodeString(UNICODE_STRING* text);
+// Only the statuses the stand-in's calls give, and those tests inject; any other aborts.
+ULONG RtlNtStatusToDosError(NTSTATUS status);
+// Only an existing file opened as CreateFileW's OPEN_EXISTING opens it, for the same access,
+// sharing and links (FILE_OPEN_REPARSE_POINT for FILE_FLAG_OPEN_REPARSE_POINT), named by
+// RtlDosPathNameToNtPathName_U. A file on which another process holds an oplock (HoldOplock)
+// is opened only with FILE_COMPLETE_IF_OPLOCKED, and then with
+// STATUS_OPLOCK_BREAK_IN_PROGRESS; without it Windows would wait until the holder lets go of
+// the oplock, so the stand-in aborts.
+NTSTATUS NtCreateFile(HANDLE* file, DWORD access, OBJECT_ATTRIBUTES* attributes,
+                      IO_STATUS_BLOCK* status, LARGE_INTEGER* allocationSize,
+                      ULONG fileAttributes, ULONG shareAccess, ULONG disposition,
+                      ULONG options, void* extendedAttributes, ULONG extendedAttributesLength);
 // The attributes (a host symbolic link's as a reparse point's), the link count, and the volume
 // serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
