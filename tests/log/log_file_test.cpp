@@ -381,10 +381,13 @@ std::vector<std::string> QuillmoreEntries() {
   return names;
 }
 
-enum class Taken { ByFile, ByFolder, ByLink, ByLinkToNothing };
+// DeletePending: a file deleted while another process has it open, which Windows keeps at its
+// name and which refuses a create with access denied (the first name only).
+enum class Taken { ByFile, ByFolder, ByLink, ByLinkToNothing, DeletePending };
 
 void Take(const std::string& name, Taken how) {
-  if (how == Taken::ByFile) WriteFile(name, Earlier);
+  if (how == Taken::ByFile || how == Taken::DeletePending) WriteFile(name, Earlier);
+  if (how == Taken::DeletePending) standin::FailCalls(standin::Call::CreateFileW, 1, 1, 5);
   if (how == Taken::ByFolder) {
     ASSERT_EQ(mkdir(name.c_str(), 0777), 0);
   }
@@ -411,6 +414,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
       {"first name a folder", {Taken::ByFolder}, values, "0F3A9C21", 1},
       {"first name a link", {Taken::ByLink}, values, "0F3A9C21", 1},
       {"first name a link to nothing", {Taken::ByLinkToNothing}, values, "0F3A9C21", 1},
+      {"first name a file deleted while open", {Taken::DeletePending}, values, "0F3A9C21", 1},
       {"first names taken in every way",
        {Taken::ByFolder, Taken::ByFile, Taken::ByLink, Taken::ByFolder}, values, "7FFFFFFF", 4},
       // A value drawn again is drawn anew, not tried a second time.
@@ -444,7 +448,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
     EXPECT_EQ(ReadFile("other.txt"), Earlier);
     EXPECT_FALSE(FileExists("planted.txt"));
     for (size_t at = 1; at < planted.size(); ++at) {
-      if (c.taken[at - 1] == Taken::ByFile) {
+      if (c.taken[at - 1] == Taken::ByFile || c.taken[at - 1] == Taken::DeletePending) {
         EXPECT_EQ(ReadFile(planted[at]), Earlier);
       }
       if (c.taken[at - 1] == Taken::ByFolder) {
