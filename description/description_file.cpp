@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../platform/clock.h"
 #include "../platform/file.h"
 #include "../platform/process.h"
 #include "../platform/text.h"
@@ -150,6 +151,31 @@ void NoteTag(const char* tag, const std::string& endOfPiece, const std::string& 
   if (splitLine == 0 && LiesAcrossSplit(endOfPiece, piece, tag)) splitLine = lineNumber;
 }
 
+// A virus scanner, an indexer or a download may hold the file without read sharing for a
+// moment: such an open is tried again, briefly at first, for this long in all.
+constexpr ULONGLONG HeldFileWait = 10000;
+constexpr DWORD HeldFileFirstPause = 10;
+constexpr DWORD HeldFileLongestPause = 100;
+
+bool HeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The file opened to read, or null with the system's error in `error`: the last one where it
+// was held throughout.
+std::FILE* OpenRidingOutHolders(const std::wstring& path, DWORD& error) {
+  const ULONGLONG since = GetTickCount64();
+  DWORD pause = HeldFileFirstPause;
+  for (;;) {
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file != nullptr) return file;
+    error = GetLastError();
+    if (!HeldByAnother(error) || GetTickCount64() - since >= HeldFileWait) return nullptr;
+    Sleep(pause);
+    pause = pause * 2 < HeldFileLongestPause ? pause * 2 : HeldFileLongestPause;
+  }
+}
+
 // Whether any byte from the reader's place to the end of the file is zero.
 bool RestHoldsZeroByte(std::FILE* file) {
   for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
@@ -161,10 +187,11 @@ bool RestHoldsZeroByte(std::FILE* file) {
 
 DescriptionContent ReadDescriptionFile(const std::wstring& path) {
   DescriptionContent content;
-  std::FILE* file = _wfopen(path.c_str(), L"rb");
+  DWORD openError = 0;
+  std::FILE* file = OpenRidingOutHolders(path, openError);
   if (file == nullptr) {
     content.unreadable = true;
-    content.openError = GetLastError();
+    content.openError = openError;
     return content;
   }
   TextReader reader(file);

@@ -27,7 +27,8 @@ struct DescriptionContent {
   unsigned long upgradeCodeSplitLine = 0;
   unsigned long displayVersionSplitLine = 0;
   // The file could not be opened for reading, for the system's error code `openError`; then
-  // nothing else was read.
+  // nothing else was read. A file that another process holds without read sharing is tried
+  // again for up to 10 seconds before that.
   bool unreadable = false;
   DWORD openError = 0;
 };

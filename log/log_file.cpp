@@ -101,11 +101,45 @@ bool IdOf(HANDLE file, FILE_ID_INFO& id) {
   return true;
 }
 
+// An existing file opened as CreateFileW opens it, but without waiting on the break of an
+// oplock that another process holds on it: an account that may create the log (a standard
+// user in C:\Windows\Temp) could hold one and never let go, stopping the run. Such a file is
+// refused; `options` may add FILE_OPEN_REPARSE_POINT. No file: why in `error`, or in
+// `refusal`.
+HANDLE OpenWithoutWaiting(const std::wstring& path, DWORD access, ULONG options, DWORD& error,
+                          std::string& refusal) {
+  UNICODE_STRING name{};
+  if (!RtlDosPathNameToNtPathName_U(path.c_str(), &name, nullptr, nullptr)) {
+    error = ERROR_PATH_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const NTSTATUS status = NtCreateFile(
+      &file, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr,
+      FILE_ATTRIBUTE_NORMAL, SharedWithAll, FILE_OPEN,
+      options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_COMPLETE_IF_OPLOCKED,
+      nullptr, 0);
+  RtlFreeUnicodeString(&name);
+  // Opened, but the first write would wait on the break all the same.
+  if (status == STATUS_OPLOCK_BREAK_IN_PROGRESS) {
+    CloseHandle(file);
+    Refuse(refusal, "it is held by another process");
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!NT_SUCCESS(status)) {
+    error = RtlNtStatusToDosError(status);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
 // A guarded run's open: a link at the log's name is opened itself, not what it points to, and
 // the handle got is checked, so nothing can be swapped in between the check and the writing.
-HANDLE OpenItself(const std::wstring& path, DWORD access) {
-  return CreateFileW(path.c_str(), access, SharedWithAll, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+HANDLE OpenItself(const std::wstring& path, DWORD access, DWORD& error, std::string& refusal) {
+  return OpenWithoutWaiting(path, access, FILE_OPEN_REPARSE_POINT, error, refusal);
 }
 
 bool IsRemoteVolume(LogVolume& volume, const std::wstring& path) {
@@ -137,9 +171,12 @@ bool MayWrite(HANDLE& file, const std::wstring& path, DWORD access, const LogAcc
     FILE_ID_INFO checked{};
     FILE_ID_INFO reopened{};
     if (!IdOf(file, checked)) return CannotBeOpened(refusal, GetLastError());
-    const HANDLE served = CreateFileW(path.c_str(), access, SharedWithAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (served == INVALID_HANDLE_VALUE) return CannotBeOpened(refusal, GetLastError());
+    DWORD error = 0;
+    const HANDLE served = OpenWithoutWaiting(path, access, 0, error, refusal);
+    if (served == INVALID_HANDLE_VALUE) {
+      if (refusal.empty()) CannotBeOpened(refusal, error);
+      return false;
+    }
     CloseHandle(file);
     file = served;
     if (!IdOf(file, reopened)) return CannotBeOpened(refusal, GetLastError());
@@ -181,13 +218,10 @@ void RefuseUnopened(const std::wstring& path, DWORD error, std::string& refusal)
 
 // A standard run's log found at `path`, reached through a link as ever. Where a folder grants
 // appending alone (a drop folder), the file is opened so and written without the lock.
-HANDLE OpenFollowing(const std::wstring& path, DWORD& error) {
-  HANDLE file = CreateFileW(path.c_str(), AppendAndLock, SharedWithAll, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-    file = CreateFileW(path.c_str(), FILE_APPEND_DATA, SharedWithAll, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  error = GetLastError();
+HANDLE OpenFollowing(const std::wstring& path, DWORD& error, std::string& refusal) {
+  HANDLE file = OpenWithoutWaiting(path, AppendAndLock, 0, error, refusal);
+  if (file == INVALID_HANDLE_VALUE && refusal.empty() && error == ERROR_ACCESS_DENIED)
+    file = OpenWithoutWaiting(path, FILE_APPEND_DATA, 0, error, refusal);
   return file;
 }
 
@@ -195,14 +229,12 @@ HANDLE OpenFollowing(const std::wstring& path, DWORD& error) {
 HANDLE OpenChecked(const std::wstring& path, const LogAccount& account, LogVolume& volume,
                    DWORD& error, std::string& refusal) {
   DWORD access = AppendAndLock | FILE_READ_ATTRIBUTES | READ_CONTROL;
-  HANDLE file = OpenItself(path, access);
-  error = GetLastError();
+  HANDLE file = OpenItself(path, access, error, refusal);
   // A share may let an account append without reading the file or its security: no lock there.
-  if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED &&
+  if (file == INVALID_HANDLE_VALUE && refusal.empty() && error == ERROR_ACCESS_DENIED &&
       IsRemoteVolume(volume, path)) {
     access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
-    file = OpenItself(path, access);
-    error = GetLastError();
+    file = OpenItself(path, access, error, refusal);
   }
   if (file == INVALID_HANDLE_VALUE || MayWrite(file, path, access, account, volume, refusal))
     return file;
@@ -232,7 +264,7 @@ OpenedLog OpenLogFile(const std::wstring& path, const LogAccount& account, LogVo
   for (int attempt = 0; attempt < 2; ++attempt) {
     DWORD error = 0;
     const HANDLE found = account.guarded ? OpenChecked(path, account, volume, error, refusal)
-                                         : OpenFollowing(path, error);
+                                         : OpenFollowing(path, error, refusal);
     if (found != INVALID_HANDLE_VALUE) return {found};
     if (!refusal.empty()) return {};
     if (error != ERROR_FILE_NOT_FOUND) {

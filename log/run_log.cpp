@@ -127,19 +127,27 @@ std::wstring FreshPathFor(const std::wstring& path, const SYSTEMTIME& now,
   return fresh + L".log";
 }
 
-// A name already there (a file, a folder, a link) is taken; any other failure would fail for
-// every name in the folder.
-bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ACCESS_DENIED; }
+// A name already there (a file, a folder, a link) is taken, as is one where access is denied
+// to something found there (a file deleted while open, say). Any other failure, a folder that
+// takes no new file above all, would fail for every name in the folder.
+bool NameTaken(const std::wstring& path, DWORD error) {
+  if (error == ERROR_FILE_EXISTS) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD found = GetLastError();
+  return found != ERROR_FILE_NOT_FOUND && found != ERROR_PATH_NOT_FOUND;
+}
 
 // The run's own file beside `path`: the first name, then names with random digits, never one
 // twice. No file when the random source fails or no name can be made.
 OpenedLog CreateFreshFile(const std::wstring& path, const SYSTEMTIME& now,
                           const LogAccount& account, LogVolume& volume) {
-  OpenedLog created = CreateOwnLogFile(FreshPathFor(path, now, L""), account, volume);
+  std::wstring fresh = FreshPathFor(path, now, L"");
+  OpenedLog created = CreateOwnLogFile(fresh, account, volume);
   std::vector<DWORD> drawn;
   // A value drawn again is drawn anew, a bounded number of times: a source that keeps
   // repeating itself is a failing one.
-  for (int draws = 0; created.file == INVALID_HANDLE_VALUE && NameTaken(created.error) &&
+  for (int draws = 0; created.file == INVALID_HANDLE_VALUE && NameTaken(fresh, created.error) &&
                       static_cast<int>(drawn.size()) < FreshNamesTried &&
                       draws < 2 * FreshNamesTried;
        ++draws) {
@@ -149,25 +157,33 @@ OpenedLog CreateFreshFile(const std::wstring& path, const SYSTEMTIME& now,
     drawn.push_back(random);
     std::wstring digits;
     AppendHex(digits, random);
-    created = CreateOwnLogFile(FreshPathFor(path, now, digits), account, volume);
+    fresh = FreshPathFor(path, now, digits);
+    created = CreateOwnLogFile(fresh, account, volume);
   }
   return created;
 }
 
-// The log at `path`, or a fresh file beside it where that may not be used; no file when
-// neither can be had. `notice` gets the line that tells why the log at `path` is not used.
-OpenedLog OpenAtOrBeside(const std::wstring& path, const SYSTEMTIME& now,
-                         const LogAccount& account, std::string& notice) {
-  LogVolume volume;
-  std::string refusal;
-  const OpenedLog opened = OpenLogFile(path, account, volume, refusal);
-  if (opened.file != INVALID_HANDLE_VALUE) return opened;
-  notice.append(TimeStampOf(now))
+// Adds the line that tells why the log at `path` is not used to those of the places tried
+// before it.
+void AppendNotice(std::string& notices, const SYSTEMTIME& now, const std::wstring& path,
+                  const std::string& refusal) {
+  notices.append(TimeStampOf(now))
       .append("The run log ")
       .append(AnsiTextOf(path))
       .append(" is not used: ")
       .append(refusal)
       .append(".\r\n");
+}
+
+// The log at `path`, or a fresh file beside it where that may not be used; no file when
+// neither can be had.
+OpenedLog OpenAtOrBeside(const std::wstring& path, const SYSTEMTIME& now,
+                         const LogAccount& account, std::string& notices) {
+  LogVolume volume;
+  std::string refusal;
+  const OpenedLog opened = OpenLogFile(path, account, volume, refusal);
+  if (opened.file != INVALID_HANDLE_VALUE) return opened;
+  AppendNotice(notices, now, path, refusal);
   return CreateFreshFile(path, now, account, volume);
 }
 
@@ -175,7 +191,7 @@ OpenedLog OpenAtOrBeside(const std::wstring& path, const SYSTEMTIME& now,
 // is found at the log's name, and whoever runs the program, its lines go to a file of their
 // own: a fresh file beside a log that cannot be used, and where no file can be made in that
 // folder (missing, or closed to the account), the default log, by the same rules. Each log
-// passed over is left as it is, and the file used first tells why.
+// passed over is left as it is, and the file used first tells why, in the order tried.
 bool OpenRunLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now, std::string& text) {
   if (path.empty()) return false;
   LogAccount account;
@@ -183,11 +199,8 @@ bool OpenRunLog(RunLog& log, const std::wstring& path, const SYSTEMTIME& now, st
   std::string notices;
   OpenedLog opened = OpenAtOrBeside(path, now, account, notices);
   const std::wstring fallbackPath = FallbackLogFilePath(path);
-  if (opened.file == INVALID_HANDLE_VALUE && !fallbackPath.empty()) {
-    std::string defaultNotice;
-    opened = OpenAtOrBeside(fallbackPath, now, account, defaultNotice);
-    notices.insert(0, defaultNotice);
-  }
+  if (opened.file == INVALID_HANDLE_VALUE && !fallbackPath.empty())
+    opened = OpenAtOrBeside(fallbackPath, now, account, notices);
   if (opened.file == INVALID_HANDLE_VALUE) return false;
   text = notices;
   log.path = path;

@@ -23,6 +23,7 @@ enum class Call {
   GetExitCodeProcess,
   GetModuleFileNameW,
   CreateFileW,
+  NtCreateFile,  // fails with the NTSTATUS given as its error
   GetFullPathNameW,
   GetTokenInformation,
   GetSecurityInfo,
@@ -103,6 +104,9 @@ void SetReparseTag(const std::string& path, DWORD tag);
 void RefuseAccess(const std::string& path, DWORD rights);
 void SetDriveType(char drive, UINT type);
 void SetVolumeKeepsAccessLists(bool keeps);
+// Another process holds an oplock on the file (a batch or read-handle one) and never
+// acknowledges its break: an open that would wait on that break aborts the test.
+void HoldOplock(const std::string& path);
 
 // Random source: RtlGenRandom hands out these values (4 bytes each, little-endian) first.
 void SetRandomValues(const std::vector<DWORD>& values);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ std::wstring currentDirectory;
 using FileKey = std::pair<dev_t, ino_t>;
 std::map<FileKey, DWORD> reparseTags;
 std::map<FileKey, DWORD> refusedRights;
+std::set<FileKey> oplockedFiles;
 std::map<wchar_t, UINT> driveTypes;
 bool volumeKeepsAccessLists = true;
 
@@ -172,6 +174,7 @@ void ResetFiles() {
   currentDirectory.clear();
   reparseTags.clear();
   refusedRights.clear();
+  oplockedFiles.clear();
   driveTypes.clear();
   volumeKeepsAccessLists = true;
 }
@@ -182,6 +185,10 @@ void SetReparseTag(const std::string& path, DWORD tag) {
 
 void RefuseAccess(const std::string& path, DWORD rights) {
   refusedRights[KeyOfExistingFile(path, "RefuseAccess")] = rights;
+}
+
+void HoldOplock(const std::string& path) {
+  oplockedFiles.insert(KeyOfExistingFile(path, "HoldOplock"));
 }
 
 void SetDriveType(char drive, UINT type) { driveTypes[static_cast<wchar_t>(drive | 0x20)] = type; }
@@ -254,8 +261,12 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
     standin::SetLastError(OpenErrorOf(errno, name));
     return nullptr;
   }
-  // Windows opens no directory as a file.
+  // Windows opens no directory as a file, and waits for the holder of an oplock on it.
   struct stat status;
+  if (fstat(fileno(file), &status) == 0 && oplockedFiles.count({status.st_dev, status.st_ino}) != 0) {
+    std::fprintf(stderr, "stand-in _wfopen: an open of an oplocked file waits for its holder\n");
+    std::abort();
+  }
   if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
     std::fclose(file);
     standin::SetLastError(5);
@@ -264,16 +275,113 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
   return file;
 }
 
+namespace {
+
+// What an open asks of the host file, its arguments checked.
+struct OpenRequest {
+  std::string name;
+  DWORD access;
+  bool create;
+  bool openReparsePoint;
+  SECURITY_ATTRIBUTES* securityAttributes;
+  bool completeIfOplocked;
+};
+
+// The work of CreateFileW and NtCreateFile: a handle, or INVALID_HANDLE_VALUE with the
+// system's error in `error`; `oplocked` when another process holds an oplock on the file.
+HANDLE OpenHostFile(const OpenRequest& request, DWORD& error, bool& oplocked) {
+  // Without FILE_FLAG_OPEN_REPARSE_POINT Windows follows a link, also one to a missing file,
+  // which a create then makes; with it, the link is the name's file.
+  const std::string reached = request.openReparsePoint ? request.name : LinkTargetOf(request.name);
+  struct stat found;
+  const bool exists = lstat(reached.c_str(), &found) == 0;
+  error = 5;
+  if (exists && request.create) {
+    error = ERROR_FILE_EXISTS;
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat target;
+  const bool link = exists && S_ISLNK(found.st_mode);
+  // A folder is opened only with FILE_FLAG_BACKUP_SEMANTICS, which the program never asks.
+  if ((exists && S_ISDIR(found.st_mode)) ||
+      (link && stat(reached.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+    return INVALID_HANDLE_VALUE;
+  if (exists && (request.access & Lookup(refusedRights, found)) != 0) return INVALID_HANDLE_VALUE;
+  if (exists && oplockedFiles.count({found.st_dev, found.st_ino}) != 0) {
+    if (!request.completeIfOplocked) {
+      std::fprintf(stderr, "stand-in: an open of an oplocked file waits for its holder\n");
+      std::abort();
+    }
+    oplocked = true;
+  }
+  const size_t slash = reached.rfind('/');
+  struct stat folder;
+  if (!exists && request.create &&
+      stat(slash == std::string::npos ? "." : reached.substr(0, slash + 1).c_str(), &folder) == 0 &&
+      (Lookup(refusedRights, folder) & FILE_ADD_FILE) != 0)
+    return INVALID_HANDLE_VALUE;
+  int descriptor = -1;
+  if (link) {
+    descriptor = open(reached.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } else if (!request.create) {
+    descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  } else {
+    descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (descriptor < 0) {
+    error = OpenErrorOf(errno, reached);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (request.create)
+    standin::RecordNewFile(descriptor, request.securityAttributes == nullptr || !volumeKeepsAccessLists
+                                           ? nullptr
+                                           : request.securityAttributes->lpSecurityDescriptor);
+  standin::KernelObject file{standin::HandleKind::File};
+  file.descriptor = descriptor;
+  file.access = request.access;
+  file.reparsePointItself = request.openReparsePoint;
+  error = 0;
+  return standin::OpenHandle(file);
+}
+
+constexpr DWORD SharedWithAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD KnownAccess = FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL;
+
+constexpr NTSTATUS STATUS_ACCESS_DENIED = static_cast<NTSTATUS>(0xC0000022);
+constexpr NTSTATUS STATUS_OBJECT_NAME_INVALID = static_cast<NTSTATUS>(0xC0000033);
+constexpr NTSTATUS STATUS_OBJECT_NAME_NOT_FOUND = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS STATUS_OBJECT_PATH_NOT_FOUND = static_cast<NTSTATUS>(0xC000003A);
+constexpr NTSTATUS STATUS_SHARING_VIOLATION = static_cast<NTSTATUS>(0xC0000043);
+constexpr NTSTATUS STATUS_LOCK_NOT_GRANTED = static_cast<NTSTATUS>(0xC0000055);
+constexpr NTSTATUS STATUS_FILE_IS_A_DIRECTORY = static_cast<NTSTATUS>(0xC00000BA);
+
+// The statuses and the errors the system turns them into.
+constexpr std::pair<NTSTATUS, DWORD> StatusErrors[] = {
+    {STATUS_OBJECT_NAME_NOT_FOUND, 2}, {STATUS_OBJECT_PATH_NOT_FOUND, 3},
+    {STATUS_ACCESS_DENIED, 5},         {STATUS_FILE_IS_A_DIRECTORY, 5},
+    {STATUS_SHARING_VIOLATION, 32},    {STATUS_LOCK_NOT_GRANTED, 33},
+    {STATUS_OBJECT_NAME_INVALID, 123},
+};
+
+NTSTATUS StatusOfError(DWORD error) {
+  for (const auto& [status, known] : StatusErrors)
+    if (known == error) return status;
+  std::fprintf(stderr, "stand-in NtCreateFile: no status for error %u\n", static_cast<unsigned>(error));
+  std::abort();
+}
+
+constexpr wchar_t NtPrefix[] = L"\\??\\";
+
+}  // namespace
+
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile) {
-  const bool openReparsePoint = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
-  constexpr DWORD KnownAccess = FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL;
   if (path == nullptr || (access & FILE_APPEND_DATA) == 0 || (access & ~KnownAccess) != 0 ||
       (creationDisposition != CREATE_NEW && creationDisposition != OPEN_EXISTING) ||
       templateFile != nullptr ||
       (flagsAndAttributes & ~FILE_FLAG_OPEN_REPARSE_POINT) != FILE_ATTRIBUTE_NORMAL ||
-      shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ||
+      shareMode != SharedWithAll ||
       (securityAttributes != nullptr &&
        (securityAttributes->nLength != sizeof(SECURITY_ATTRIBUTES) ||
         securityAttributes->bInheritHandle != FALSE))) {
@@ -285,60 +393,94 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
     standin::SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  const std::string name = standin::Utf8Of(path);
-  // Without FILE_FLAG_OPEN_REPARSE_POINT Windows follows a link, also one to a missing file,
-  // which a create then makes; with it, the link is the name's file.
-  const std::string reached = openReparsePoint ? name : LinkTargetOf(name);
-  struct stat found;
-  const bool exists = lstat(reached.c_str(), &found) == 0;
-  if (exists && creationDisposition == CREATE_NEW) {
-    standin::SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
+  const OpenRequest request{standin::Utf8Of(path), access, creationDisposition == CREATE_NEW,
+                            (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0,
+                            securityAttributes, false};
+  DWORD openError = 0;
+  bool oplocked = false;
+  const HANDLE file = OpenHostFile(request, openError, oplocked);
+  standin::SetLastError(file == INVALID_HANDLE_VALUE ? openError
+                        : request.create             ? 0
+                                                     : ERROR_ALREADY_EXISTS);
+  return file;
+}
+
+BOOL RtlDosPathNameToNtPathName_U(LPCWSTR dosPath, UNICODE_STRING* ntPath, LPCWSTR* filePart,
+                                  void* relativeName) {
+  if (dosPath == nullptr || ntPath == nullptr || filePart != nullptr || relativeName != nullptr) {
+    std::fprintf(stderr, "stand-in RtlDosPathNameToNtPathName_U: a path and a name alone\n");
+    std::abort();
   }
-  struct stat target;
-  const bool link = exists && S_ISLNK(found.st_mode);
-  // A folder is opened only with FILE_FLAG_BACKUP_SEMANTICS, which the program never asks.
-  if ((exists && S_ISDIR(found.st_mode)) ||
-      (link && stat(reached.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
-    standin::SetLastError(5);
-    return INVALID_HANDLE_VALUE;
+  const std::wstring name = std::wstring(NtPrefix) + dosPath;
+  if (name.size() * sizeof(wchar_t) >= 0xFFFF) return FALSE;
+  ntPath->Buffer = new wchar_t[name.size() + 1];
+  std::wmemcpy(ntPath->Buffer, name.c_str(), name.size() + 1);
+  ntPath->Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  ntPath->MaximumLength = static_cast<USHORT>(ntPath->Length + sizeof(wchar_t));
+  return TRUE;
+}
+
+void RtlFreeUnicodeString(UNICODE_STRING* text) {
+  delete[] text->Buffer;
+  *text = UNICODE_STRING{};
+}
+
+ULONG RtlNtStatusToDosError(NTSTATUS status) {
+  if (status == 0) return 0;
+  for (const auto& [known, error] : StatusErrors)
+    if (known == status) return error;
+  std::fprintf(stderr, "stand-in RtlNtStatusToDosError: status %08X unknown here\n",
+               static_cast<unsigned>(status));
+  std::abort();
+}
+
+NTSTATUS NtCreateFile(HANDLE* file, DWORD access, OBJECT_ATTRIBUTES* attributes,
+                      IO_STATUS_BLOCK* status, LARGE_INTEGER* allocationSize,
+                      ULONG fileAttributes, ULONG shareAccess, ULONG disposition,
+                      ULONG options, void* extendedAttributes, ULONG extendedAttributesLength) {
+  constexpr ULONG KnownOptions = FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+                                 FILE_COMPLETE_IF_OPLOCKED | FILE_OPEN_REPARSE_POINT;
+  const UNICODE_STRING* name = attributes == nullptr ? nullptr : attributes->ObjectName;
+  const size_t prefix = std::wcslen(NtPrefix);
+  const bool named = name != nullptr && name->Buffer != nullptr &&
+                     name->Length / sizeof(wchar_t) > prefix &&
+                     std::wcsncmp(name->Buffer, NtPrefix, prefix) == 0;
+  if (file == nullptr || status == nullptr || !named ||
+      attributes->Length != sizeof(OBJECT_ATTRIBUTES) || attributes->RootDirectory != nullptr ||
+      attributes->Attributes != OBJ_CASE_INSENSITIVE || attributes->SecurityDescriptor != nullptr ||
+      (access & FILE_APPEND_DATA) == 0 ||
+      (access & ~(KnownAccess | SYNCHRONIZE)) != 0 ||
+      allocationSize != nullptr || fileAttributes != FILE_ATTRIBUTE_NORMAL ||
+      shareAccess != SharedWithAll || disposition != FILE_OPEN ||
+      (options & ~KnownOptions) != 0 ||
+      (options & (FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT)) !=
+          (FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT) ||
+      (access & SYNCHRONIZE) == 0 || extendedAttributes != nullptr ||
+      extendedAttributesLength != 0) {
+    std::fprintf(stderr, "stand-in NtCreateFile: only an existing file opened as CreateFileW does\n");
+    std::abort();
   }
-  if (exists && (access & Lookup(refusedRights, found)) != 0) {
-    standin::SetLastError(5);
-    return INVALID_HANDLE_VALUE;
+  *file = INVALID_HANDLE_VALUE;
+  unsigned injected = 0;
+  if (standin::CallFails(standin::Call::NtCreateFile, &injected)) {
+    status->Status = static_cast<NTSTATUS>(injected);
+    return status->Status;
   }
-  const size_t slash = reached.rfind('/');
-  struct stat folder;
-  if (!exists && creationDisposition == CREATE_NEW &&
-      stat(slash == std::string::npos ? "." : reached.substr(0, slash + 1).c_str(), &folder) == 0 &&
-      (Lookup(refusedRights, folder) & FILE_ADD_FILE) != 0) {
-    standin::SetLastError(5);
-    return INVALID_HANDLE_VALUE;
+  const std::wstring path(name->Buffer + prefix, name->Length / sizeof(wchar_t) - prefix);
+  const OpenRequest request{standin::Utf8Of(path), access & ~SYNCHRONIZE, false,
+                            (options & FILE_OPEN_REPARSE_POINT) != 0, nullptr,
+                            (options & FILE_COMPLETE_IF_OPLOCKED) != 0};
+  DWORD error = 0;
+  bool oplocked = false;
+  const HANDLE opened = OpenHostFile(request, error, oplocked);
+  if (opened == INVALID_HANDLE_VALUE) {
+    status->Status = StatusOfError(error);
+    return status->Status;
   }
-  int descriptor = -1;
-  bool created = false;
-  if (link) {
-    descriptor = open(reached.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  } else if (creationDisposition == OPEN_EXISTING) {
-    descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  } else {
-    descriptor = open(reached.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    created = descriptor >= 0;
-  }
-  if (descriptor < 0) {
-    standin::SetLastError(OpenErrorOf(errno, reached));
-    return INVALID_HANDLE_VALUE;
-  }
-  if (created)
-    standin::RecordNewFile(descriptor, securityAttributes == nullptr || !volumeKeepsAccessLists
-                                           ? nullptr
-                                           : securityAttributes->lpSecurityDescriptor);
-  standin::KernelObject file{standin::HandleKind::File};
-  file.descriptor = descriptor;
-  file.access = access;
-  file.reparsePointItself = openReparsePoint;
-  standin::SetLastError(created ? 0 : ERROR_ALREADY_EXISTS);
-  return standin::OpenHandle(file);
+  *file = opened;
+  status->Status = oplocked ? STATUS_OPLOCK_BREAK_IN_PROGRESS : 0;
+  status->Information = 1;  // FILE_OPENED
+  return status->Status;
 }
 
 namespace {

@@ -26,10 +26,46 @@ inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD FILE_PERSISTENT_ACLS = 0x8;
 inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x1;
 inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x2;
+inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 inline constexpr DWORD ERROR_NOT_LOCKED = 158;
 inline constexpr UINT DRIVE_FIXED = 3;
 inline constexpr UINT DRIVE_REMOTE = 4;
+
+// The native side of opening a file (ntdll).
+using ULONG = unsigned long;
+using USHORT = std::uint16_t;
+using NTSTATUS = std::int32_t;
+inline constexpr bool NT_SUCCESS(NTSTATUS status) { return status >= 0; }
+inline constexpr NTSTATUS STATUS_OPLOCK_BREAK_IN_PROGRESS = 0x00000108;
+inline constexpr DWORD SYNCHRONIZE = 0x00100000;
+inline constexpr ULONG OBJ_CASE_INSENSITIVE = 0x40;
+inline constexpr ULONG FILE_OPEN = 1;
+inline constexpr ULONG FILE_SYNCHRONOUS_IO_NONALERT = 0x20;
+inline constexpr ULONG FILE_NON_DIRECTORY_FILE = 0x40;
+inline constexpr ULONG FILE_COMPLETE_IF_OPLOCKED = 0x100;
+inline constexpr ULONG FILE_OPEN_REPARSE_POINT = 0x00200000;
+struct UNICODE_STRING {
+  USHORT Length;  // in bytes
+  USHORT MaximumLength;
+  wchar_t* Buffer;
+};
+struct OBJECT_ATTRIBUTES {
+  ULONG Length;
+  HANDLE RootDirectory;
+  UNICODE_STRING* ObjectName;
+  ULONG Attributes;
+  void* SecurityDescriptor;
+  void* SecurityQualityOfService;
+};
+struct IO_STATUS_BLOCK {
+  NTSTATUS Status;
+  std::uintptr_t Information;
+};
+inline void InitializeObjectAttributes(OBJECT_ATTRIBUTES* attributes, UNICODE_STRING* name,
+                                       ULONG flags, HANDLE root, void* security) {
+  *attributes = OBJECT_ATTRIBUTES{sizeof(OBJECT_ATTRIBUTES), root, name, flags, security, nullptr};
+}
 
 // Symbolic links, junctions and mount points: reparse points that redirect a name.
 inline constexpr bool IsReparseTagNameSurrogate(DWORD tag) { return (tag & 0x20000000) != 0; }
@@ -89,8 +125,9 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
 // Only the binary read mode "rb".
 std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 // Only the run log: a shared file opened to append, maybe also to read (FILE_READ_DATA, never
-// FILE_WRITE_DATA), its attributes and its owner (READ_CONTROL); CREATE_NEW or OPEN_EXISTING,
-// maybe with a security descriptor for a file it creates. Without
+// FILE_WRITE_DATA), its attributes and its owner (READ_CONTROL); CREATE_NEW, maybe with a
+// security descriptor for the file it creates, or OPEN_EXISTING, for tests alone (the program
+// opens an existing file with NtCreateFile) and never of an oplocked file, which would wait. Without
 // FILE_FLAG_OPEN_REPARSE_POINT a host symbolic link is followed, as Windows does, also to a
 // missing target, which a create then makes. With it, a link is opened itself, unwritable
 // (and a create there fails with ERROR_FILE_EXISTS), and a file with a reparse tag set by a
@@ -100,6 +137,23 @@ std::FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
+// A host path needs no conversion: the name is "\\??\\" and the path, in a buffer that
+// RtlFreeUnicodeString frees. No file-part pointer, no relative name.
+BOOL RtlDosPathNameToNtPathName_U(LPCWSTR dosPath, UNICODE_STRING* ntPath, LPCWSTR* filePart,
+                                  void* relativeName);
+void RtlFreeUnicodeString(UNICODE_STRING* text);
+// Only the statuses the stand-in's calls give, and those tests inject; any other aborts.
+ULONG RtlNtStatusToDosError(NTSTATUS status);
+// Only an existing file opened as CreateFileW's OPEN_EXISTING opens it, for the same access,
+// sharing and links (FILE_OPEN_REPARSE_POINT for FILE_FLAG_OPEN_REPARSE_POINT), named by
+// RtlDosPathNameToNtPathName_U. A file on which another process holds an oplock (HoldOplock)
+// is opened only with FILE_COMPLETE_IF_OPLOCKED, and then with
+// STATUS_OPLOCK_BREAK_IN_PROGRESS; without it Windows would wait until the holder lets go of
+// the oplock, so the stand-in aborts.
+NTSTATUS NtCreateFile(HANDLE* file, DWORD access, OBJECT_ATTRIBUTES* attributes,
+                      IO_STATUS_BLOCK* status, LARGE_INTEGER* allocationSize,
+                      ULONG fileAttributes, ULONG shareAccess, ULONG disposition,
+                      ULONG options, void* extendedAttributes, ULONG extendedAttributesLength);
 // The attributes (a host symbolic link's as a reparse point's), the link count, and the volume
 // serial number and file index from the host's device and inode numbers.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);

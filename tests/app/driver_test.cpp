@@ -188,7 +188,8 @@ TEST_F(DriverTest, UnreadableDescriptionFileEndsWithOneAndSaysWhy) {
       ASSERT_TRUE(std::filesystem::create_directory("C:\\pkg\\Quillmore.xml"));
     } else {
       WriteDescription();
-      standin::FailCalls(standin::Call::OpenDescriptionFile, 1, 1, c.failure);
+      // Held for longer than the run waits.
+      standin::FailCalls(standin::Call::OpenDescriptionFile, 1, standin::Forever, c.failure);
     }
     EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi"}), 1) << c.name;
     EXPECT_EQ(LogLines(DefaultLog),
@@ -445,7 +446,8 @@ TEST_F(DriverTest, RunOpensItsLogOnceWhateverTheNumberOfProductsAndClosesIt) {
       AddInstalledProduct("A2C3E1B67D4950F4A812C3D5E7F9B041", "P" + std::to_string(product), "1.0");
     EXPECT_EQ(Run({"setup.exe", "/i", "D:\\pkg\\product.msi"}), 0);
     // Made by the first line (an open that finds nothing, then the creation), written to the end.
-    EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 2) << products;
+    EXPECT_EQ(standin::CallCount(standin::Call::NtCreateFile), 1) << products;
+    EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1) << products;
     EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), 0) << products;
     EXPECT_EQ(LogLines(DefaultLog).back(), "") << products;
     EXPECT_EQ(standin::OpenHandleCount(), 0) << products;

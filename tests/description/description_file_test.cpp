@@ -8,6 +8,7 @@
 #include "../support/test_support.h"
 #include "description/description_file.h"
 #include "log/ansi_text.h"
+#include "platform/clock.h"
 #include "platform/standin/control.h"
 
 namespace {
@@ -235,13 +236,69 @@ TEST_F(DescriptionFileTest, Utf16FileEdges) {
 TEST_F(DescriptionFileTest, FileThatCannotBeOpenedTellsTheSystemsError) {
   ASSERT_TRUE(std::filesystem::create_directory("folder.xml"));
   WriteFile("held.xml", "<UpgradeCode>ABCD</UpgradeCode>\n");
-  standin::FailCalls(standin::Call::OpenDescriptionFile, 3, 1, 32);  // ERROR_SHARING_VIOLATION
+  standin::FailCalls(standin::Call::OpenDescriptionFile, 3, standin::Forever, 32);
   for (const auto& [path, error] : {std::pair{L"missing.xml", 2u}, std::pair{L"folder.xml", 5u},
                                     std::pair{L"held.xml", 32u}}) {
     const DescriptionContent content = ReadDescriptionFile(path);
     EXPECT_TRUE(content.unreadable);
     EXPECT_EQ(content.openError, error);
     EXPECT_TRUE(content.upgradeCodes.empty());
+  }
+}
+
+// A file held by another process is tried again for 10 seconds, pausing 100 ms at most; any
+// other failure ends the reading at once.
+TEST_F(DescriptionFileTest, FileHeldForAMomentIsWaitedForAndOtherFailuresAreNot) {
+  struct Case {
+    const char* name;
+    unsigned error;     // of the failing opens
+    int failingOpens;   // standin::Forever: every one
+    bool turnsFolder;   // a folder takes the file's place at the third open
+    int opens;
+    unsigned openError;  // 0: read
+  };
+  const Case cases[] = {
+      {"held for about two seconds", 32, 25, false, 26, 0},
+      {"locked for a moment", 33, 1, false, 2, 0},
+      {"held throughout", 32, standin::Forever, false, 0, 32},
+      {"locked throughout", 33, standin::Forever, false, 0, 33},
+      {"held, then a folder", 32, standin::Forever, true, 3, 5},
+      {"no right to read it", 5, standin::Forever, false, 1, 5},
+      {"removed meanwhile", 2, standin::Forever, false, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ResetPlatform();
+    std::filesystem::remove_all("Quillmore.xml");
+    WriteFile("Quillmore.xml", "<UpgradeCode>ABCD</UpgradeCode>\n");
+    standin::FailCalls(standin::Call::OpenDescriptionFile, 1, c.failingOpens, c.error);
+    if (c.turnsFolder) {
+      standin::BeforeCall(standin::Call::OpenDescriptionFile, 3, [] {
+        std::filesystem::remove("Quillmore.xml");
+        std::filesystem::create_directory("Quillmore.xml");
+        standin::FailCalls(standin::Call::OpenDescriptionFile, 1, 0, 0);
+      });
+    }
+    const ULONGLONG since = GetTickCount64();
+    const DescriptionContent content = ReadDescriptionFile(L"Quillmore.xml");
+    const ULONGLONG waited = GetTickCount64() - since;
+    const int opens = standin::CallCount(standin::Call::OpenDescriptionFile);
+    EXPECT_EQ(content.unreadable, c.openError != 0);
+    EXPECT_EQ(content.openError, c.openError);
+    EXPECT_EQ(FirstValue(content.upgradeCodes), c.openError == 0 ? "ABCD" : "");
+    EXPECT_EQ(standin::SleepCount(), opens - 1);
+    if (c.opens != 0) {
+      EXPECT_EQ(opens, c.opens);
+    } else {
+      // Given up once 10 seconds have passed, never a pause of more than 100 ms later.
+      EXPECT_GE(waited, 10000u);
+      EXPECT_LT(waited, 10100u);
+      EXPECT_GE(opens, 100);
+    }
+    if (c.error == 32 && c.failingOpens != standin::Forever) {
+      EXPECT_GT(waited, 2000u);
+      EXPECT_LT(waited, 2500u);
+    }
   }
 }
 

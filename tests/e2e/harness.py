@@ -138,6 +138,10 @@ class RunResult:
         self.exit_codes = exit_codes  # one per copy, in the order they were started
         self.exit_code = exit_codes[0]
         self.output = output
+        # Seconds from the start of the first copy to the end of the last, where a file was
+        # held.
+        elapsed = re.search(r"^elapsed-ms=(\d+)\r?$", output, re.MULTILINE)
+        self.elapsed = int(elapsed.group(1)) / 1000 if elapsed else None
 
     def __repr__(self):
         return "RunResult(exit_codes=%s)" % ", ".join("0x%08X" % code for code in self.exit_codes)
@@ -185,7 +189,8 @@ class Sandbox:
     # -- runs
 
     def run(self, program, command_line, cwd=None, temp=None, env=None, unset=(),
-            wine_env=None, encoding="cp1252", copies=1, each=None, plant=None, timeout=300):
+            wine_env=None, encoding="cp1252", copies=1, each=None, plant=None, hold=None,
+            timeout=300):
         """Starts `program` (a Windows path, or None to let the command line name it) with
         exactly `command_line` through the launcher and returns its exit code in full.
 
@@ -194,7 +199,9 @@ class Sandbox:
         TEMP is the sandbox's temp directory unless `temp` names another, or `unset` holds
         "TEMP"; the stub installer finds its files through QUILLMORE_STUB_DIR. `each`, a
         variable's name and values, gives copy i the (i mod n)th of its n values. `plant`, a
-        folder, gets folders at the names the run's fresh log could first get (launcher.c)."""
+        folder, gets folders at the names the run's fresh log could first get (launcher.c).
+        `hold`, a file and seconds, is held open without sharing from before the run starts
+        for that long at most."""
         variables = {"TEMP": temp or windows_path(self.temp),
                      "QUILLMORE_STUB_DIR": windows_path(self.stub)}
         variables.update(env or {})
@@ -209,6 +216,9 @@ class Sandbox:
             lines.append(line("cwd", cwd))
         if plant is not None:
             lines.append(line("plant", plant))
+        if hold is not None:
+            held, seconds = hold
+            lines += [line("hold", held), line("hold-ms", str(int(seconds * 1000)))]
         for name, value in variables.items():
             if name not in unset:
                 lines.append(line("env", name, "=", value))

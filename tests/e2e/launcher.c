@@ -19,9 +19,15 @@
      plant=DIR           before the one copy runs (started suspended to learn its process
                          ID), a folder in DIR at each name its fresh run log could get first,
                          Quillmore.<YYYYMMDD-HHMMSS>.<pid>.log, for this second and the next 30
+     hold=PATH           the file held open without any sharing from before the copies start,
+                         as a virus scanner or a download holds one, until hold-ms have passed
+                         or every copy has ended
+     hold-ms=N           how long, in milliseconds
 
-   Output: "exit=0x%08lX" for each copy once all have ended, or "start-error=N" (or
-   "resume-error=N") when one could not be started (exit status 3). */
+   Output: "exit=0x%08lX" for each copy once all have ended, then with hold=
+   "elapsed-ms=N", the time from the start of the first copy to the end of the last; or
+   "start-error=N" (or "resume-error=N", "hold-error=N") when one could not be started (exit
+   status 3). */
 #include <windows.h>
 
 #include <limits.h>
@@ -115,6 +121,8 @@ typedef struct {
   int eachCount;
   int copies;
   const wchar_t* plant;
+  const wchar_t* hold;
+  DWORD holdMilliseconds;
 } Case;
 
 static const wchar_t* After(const wchar_t* line, const wchar_t* key) {
@@ -149,6 +157,10 @@ static int ParseCase(wchar_t* text, Case* parsed) {
       parsed->each[parsed->eachCount++] = value;
     } else if ((value = After(line, L"plant=")) != NULL) {
       parsed->plant = value;
+    } else if ((value = After(line, L"hold=")) != NULL) {
+      parsed->hold = value;
+    } else if ((value = After(line, L"hold-ms=")) != NULL) {
+      parsed->holdMilliseconds = (DWORD)_wtoi(value);
     } else if ((value = After(line, L"copies=")) != NULL) {
       parsed->copies = _wtoi(value);
       if (parsed->copies < 1 || parsed->copies > MaxCopies) return 0;
@@ -230,7 +242,19 @@ int main(int argc, char** argv) {
   int started = 0;
   int running = 0;
   int status = 2;
+  HANDLE held = INVALID_HANDLE_VALUE;
+  ULONGLONG since = 0;
   if (!ParseCase(text, &parsed)) goto done;
+  if (parsed.hold != NULL) {
+    held = CreateFileW(parsed.hold, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       NULL);
+    if (held == INVALID_HANDLE_VALUE) {
+      printf("hold-error=%lu\n", GetLastError());
+      status = 3;
+      goto done;
+    }
+  }
+  since = GetTickCount64();
 
   const wchar_t* program = parsed.program && *parsed.program ? parsed.program : NULL;
   for (; started < parsed.copies; ++started) {
@@ -270,6 +294,19 @@ int main(int argc, char** argv) {
   }
   running = 1;
   status = 0;
+  if (held != INVALID_HANDLE_VALUE) {
+    /* Let go once the time is up, or earlier when the runs end before it. */
+    ULONGLONG passed = GetTickCount64() - since;
+    DWORD left = passed < parsed.holdMilliseconds ? (DWORD)(parsed.holdMilliseconds - passed) : 0;
+    for (int i = 0; i < started; ++i) {
+      ULONGLONG before = GetTickCount64();
+      if (WaitForSingleObject(processes[i].hProcess, left) == WAIT_TIMEOUT) break;
+      ULONGLONG waited = GetTickCount64() - before;
+      left = waited < left ? (DWORD)(left - waited) : 0;
+    }
+    CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+  }
   for (int i = 0; i < started; ++i) {
     WaitForSingleObject(processes[i].hProcess, INFINITE);
     DWORD exitCode = 0;
@@ -280,8 +317,10 @@ int main(int argc, char** argv) {
       status = 3;
     }
   }
+  if (parsed.hold != NULL) printf("elapsed-ms=%llu\n", GetTickCount64() - since);
 
 done:
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   for (int i = 0; i < started; ++i) {
     /* Copies left suspended by a failed start are ended, not left behind. */
     if (!running) TerminateProcess(processes[i].hProcess, 1);

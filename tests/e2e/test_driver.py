@@ -84,6 +84,31 @@ class DriverTest(QuillmoreTestCase):
                          installed_run("msiexec.exe", "1.0", code))
         self.assertEqual(self.sandbox.installer_command_lines(), [b"msiexec.exe"])
 
+    def test_description_file_held_for_a_moment_is_waited_for(self):
+        # As a virus scanner or a download holds it: open, without any sharing.
+        code = new_code()
+        program = self.sandbox.program_with_description(code, "2.1.0")
+        description = windows_path(os.path.join(self.sandbox.app, "Quillmore.xml"))
+        result = self.sandbox.run_program(program, "/qn", hold=(description, 2))
+        self.assertRunEnds(result, 0)
+        self.assertGreaterEqual(result.elapsed, 2)
+        self.assertEqual(mask_process_id(read_log(self.sandbox.default_log())),
+                         installed_run("msiexec.exe /qn", "2.1.0", code))
+        self.assertEqual(self.sandbox.installer_command_lines(), [b"msiexec.exe /qn"])
+
+    def test_description_file_held_for_longer_than_10_seconds_ends_with_1(self):
+        program = self.sandbox.program_with_description(new_code(), "2.1.0")
+        description = windows_path(os.path.join(self.sandbox.app, "Quillmore.xml"))
+        result = self.sandbox.run_program(program, "/qn", hold=(description, 30))
+        self.assertRunEnds(result, 1)
+        # Given up after 10 seconds, long before the file is let go.
+        self.assertGreaterEqual(result.elapsed, 10)
+        self.assertLess(result.elapsed, 20)
+        self.assertLogRuns(self.sandbox.default_log(), [
+            OPENING_BANNER, BITNESS_LINE, "The xml-file cannot be opened for reading (error 32). "
+            "Application will be terminated with ExitCode 1."])
+        self.assertEqual(self.sandbox.installer_command_lines(), [])
+
     def test_temp_unset_puts_the_log_at_the_root_of_the_current_drive(self):
         program = self.sandbox.place_program()
         root_log = os.path.join(DRIVE_C, "Quillmore.log")

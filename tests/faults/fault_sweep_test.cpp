@@ -42,6 +42,7 @@ constexpr LikelyFailure LikelyFailures[] = {
     {"GetExitCodeProcess", Call::GetExitCodeProcess, 6},
     {"GetModuleFileNameW", Call::GetModuleFileNameW, 8},  // out of memory: nothing else fails it
     {"CreateFileW", Call::CreateFileW, 5},  // a file or folder closed to the account
+    {"NtCreateFile", Call::NtCreateFile, 0xC0000043},  // STATUS_SHARING_VIOLATION: the log held
     {"GetFullPathNameW", Call::GetFullPathNameW, 8},
     {"GetTokenInformation", Call::GetTokenInformation, 8},
     {"GetSecurityInfo", Call::GetSecurityInfo, 5},

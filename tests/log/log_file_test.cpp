@@ -28,6 +28,7 @@ constexpr char OtherSid[] = "S-1-5-21-1004336348-1177238915-682003330-1002";
 constexpr char Earlier[] = "earlier run\r\n";
 constexpr DWORD DedupTag = 0x80000013;
 constexpr DWORD CloudTag = 0x9000001A;
+constexpr unsigned SharingViolation = 0xC0000043;  // STATUS_SHARING_VIOLATION
 
 enum class Account { Standard, ElevatedAdmin, System };
 enum class LogFile {
@@ -89,7 +90,7 @@ void Prepare(LogFile file, Volume volume) {
 std::vector<int> CheckCalls() {
   std::vector<int> counts;
   for (const standin::Call call :
-       {standin::Call::CreateFileW, standin::Call::GetFileStandardInfo,
+       {standin::Call::CreateFileW, standin::Call::NtCreateFile, standin::Call::GetFileStandardInfo,
         standin::Call::GetFileAttributeTagInfo, standin::Call::GetSecurityInfo,
         standin::Call::GetDriveTypeW, standin::Call::GetVolumeInformationByHandleW,
         standin::Call::ConvertStringSecurityDescriptor, standin::Call::GetTokenInformation,
@@ -223,11 +224,21 @@ TEST_F(LogFileTest, RunsWriteToALogTheirAccountMayUseOrToAFreshOneBesideIt) {
 
 // Where each place for the run's lines fails in turn: the log at its path, a fresh file beside
 // it, the default log, a fresh file beside that.
-enum class Refused { Nothing, Log, LogAndFolder, LogsFolderMissing, DefaultLogToo, Everything };
+enum class Refused {
+  Nothing,
+  Log,
+  LogAndFolder,
+  LogsFolderMissing,
+  DefaultLogToo,
+  BothLogsOplocked,
+  Everything
+};
 
 TEST_F(LogFileTest, LinesGoToTheFirstPlaceThatCanBeUsedWhoeverRuns) {
-  const Refused cases[] = {Refused::Nothing,       Refused::Log,           Refused::LogAndFolder,
-                           Refused::LogsFolderMissing, Refused::DefaultLogToo, Refused::Everything};
+  const Refused cases[] = {Refused::Nothing,           Refused::Log,
+                           Refused::LogAndFolder,      Refused::LogsFolderMissing,
+                           Refused::DefaultLogToo,     Refused::BothLogsOplocked,
+                           Refused::Everything};
   const std::string logRefused = "The run log logs/Quillmore.log is not used: ";
   int number = 0;
   for (const Account account : {Account::Standard, Account::System}) {
@@ -245,7 +256,7 @@ TEST_F(LogFileTest, LinesGoToTheFirstPlaceThatCanBeUsedWhoeverRuns) {
         case Refused::Log:
           // Held by another process that allows no sharing.
           WriteFile("logs/Quillmore.log", Earlier);
-          standin::FailCalls(standin::Call::CreateFileW, 1, 1, 32);
+          standin::FailCalls(standin::Call::NtCreateFile, 1, 1, SharingViolation);
           lines = "logs/" + FreshName();
           notices = {logRefused + "it cannot be opened (error 32)."};
           break;
@@ -266,8 +277,18 @@ TEST_F(LogFileTest, LinesGoToTheFirstPlaceThatCanBeUsedWhoeverRuns) {
           standin::RefuseAccess("logs", FILE_ADD_FILE);
           ASSERT_EQ(mkdir("temp\\Quillmore.log", 0777), 0);
           lines = "temp\\" + FreshName();
-          notices = {"The run log temp\\Quillmore.log is not used: it is a folder.",
-                     logRefused + "it is a folder."};
+          notices = {logRefused + "it is a folder.",
+                     "The run log temp\\Quillmore.log is not used: it is a folder."};
+          break;
+        case Refused::BothLogsOplocked:
+          WriteFile("logs/Quillmore.log", Earlier);
+          standin::HoldOplock("logs/Quillmore.log");
+          standin::RefuseAccess("logs", FILE_ADD_FILE);
+          WriteFile("temp\\Quillmore.log", Earlier);
+          standin::HoldOplock("temp\\Quillmore.log");
+          lines = "temp\\" + FreshName();
+          notices = {logRefused + "it is held by another process.",
+                     "The run log temp\\Quillmore.log is not used: it is held by another process."};
           break;
         case Refused::Everything:
           LogFilePath = L"missing/Quillmore.log";
@@ -294,9 +315,47 @@ TEST_F(LogFileTest, LinesGoToTheFirstPlaceThatCanBeUsedWhoeverRuns) {
         EXPECT_TRUE(std::filesystem::is_empty("logs/Quillmore.log"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator("logs"), {}), 1);
       }
+      if (refused == Refused::BothLogsOplocked) {
+        EXPECT_EQ(ReadFile("logs/Quillmore.log"), Earlier);
+        EXPECT_EQ(ReadFile("temp\\Quillmore.log"), Earlier);
+      }
+      // A folder that takes no new file costs one create, not one for each fresh name.
+      if (refused == Refused::LogAndFolder || refused == Refused::BothLogsOplocked) {
+        EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 0);
+        EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 2);
+      }
       setenv("TEMP", "temp", 1);
       LeaveCaseFolder();
     }
+  }
+}
+
+// Another account made the default log and holds an oplock on it that it never lets go of:
+// an open that waited on its break would stop the run for good.
+TEST_F(LogFileTest, OplockedLogSendsTheRunToAFreshFileAtOnce) {
+  int number = 0;
+  for (const Account account : {Account::Standard, Account::System}) {
+    const std::string folder = "case" + std::to_string(++number);
+    SCOPED_TRACE(folder);
+    EnterCaseFolder(folder);
+    RunAs(account);
+    WriteFile("temp\\Quillmore.log", Earlier);
+    standin::SetFileOwner("temp\\Quillmore.log", OtherSid);
+    standin::HoldOplock("temp\\Quillmore.log");
+    LogFilePath = DefaultLogFilePath();
+    WriteLogLine(LogFilePath, "one");
+    WriteLogLine(LogFilePath, "two");
+    EXPECT_EQ(ReadFile("temp\\" + FreshName()),
+              std::string(Stamp) +
+                  "The run log temp\\Quillmore.log is not used: it is held by another process.\r\n" +
+                  Stamp + "one\r\n" + Stamp + "two\r\n");
+    EXPECT_EQ(ReadFile("temp\\Quillmore.log"), Earlier);
+    // One open, nothing asked of the file, no pause.
+    EXPECT_EQ(standin::CallCount(standin::Call::NtCreateFile), 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::GetFileAttributeTagInfo), 0);
+    EXPECT_EQ(standin::SleepCount(), 0);
+    LeaveCaseFolder();
   }
 }
 
@@ -322,10 +381,13 @@ std::vector<std::string> QuillmoreEntries() {
   return names;
 }
 
-enum class Taken { ByFile, ByFolder, ByLink, ByLinkToNothing };
+// DeletePending: a file deleted while another process has it open, which Windows keeps at its
+// name and which refuses a create with access denied (the first name only).
+enum class Taken { ByFile, ByFolder, ByLink, ByLinkToNothing, DeletePending };
 
 void Take(const std::string& name, Taken how) {
-  if (how == Taken::ByFile) WriteFile(name, Earlier);
+  if (how == Taken::ByFile || how == Taken::DeletePending) WriteFile(name, Earlier);
+  if (how == Taken::DeletePending) standin::FailCalls(standin::Call::CreateFileW, 1, 1, 5);
   if (how == Taken::ByFolder) {
     ASSERT_EQ(mkdir(name.c_str(), 0777), 0);
   }
@@ -352,6 +414,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
       {"first name a folder", {Taken::ByFolder}, values, "0F3A9C21", 1},
       {"first name a link", {Taken::ByLink}, values, "0F3A9C21", 1},
       {"first name a link to nothing", {Taken::ByLinkToNothing}, values, "0F3A9C21", 1},
+      {"first name a file deleted while open", {Taken::DeletePending}, values, "0F3A9C21", 1},
       {"first names taken in every way",
        {Taken::ByFolder, Taken::ByFile, Taken::ByLink, Taken::ByFolder}, values, "7FFFFFFF", 4},
       // A value drawn again is drawn anew, not tried a second time.
@@ -385,7 +448,7 @@ TEST_F(LogFileTest, TakenFreshNamesAreLeftAloneAndTheRunGoesOnUnderARandomOne) {
     EXPECT_EQ(ReadFile("other.txt"), Earlier);
     EXPECT_FALSE(FileExists("planted.txt"));
     for (size_t at = 1; at < planted.size(); ++at) {
-      if (c.taken[at - 1] == Taken::ByFile) {
+      if (c.taken[at - 1] == Taken::ByFile || c.taken[at - 1] == Taken::DeletePending) {
         EXPECT_EQ(ReadFile(planted[at]), Earlier);
       }
       if (c.taken[at - 1] == Taken::ByFolder) {
@@ -411,19 +474,20 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNoFreshNameCanBeHad) {
   LogFilePath = L"Quillmore.log";
   // The first name taken (in the death test's own process, whose ID differs), then the random
   // source fails.
-  standin::FailCalls(standin::Call::CreateFileW, 2, 1, ERROR_FILE_EXISTS);
+  standin::FailCalls(standin::Call::CreateFileW, 1, 1, ERROR_FILE_EXISTS);
   standin::FailCalls(standin::Call::RtlGenRandom, 1, 1, 0);
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
-  // Every name taken: the log's open, the first name and 100 more, then the default log's
-  // open and its first fresh name, both in the missing folder.
+  // Every name taken: the first name and 100 more, then the default log's first fresh name, in
+  // the missing folder.
   testing_support::ResetPlatform();
   standin::SetRunningAccount(standin::SystemSid, false);
-  standin::FailCalls(standin::Call::CreateFileW, 2, 101, ERROR_FILE_EXISTS);
+  standin::FailCalls(standin::Call::CreateFileW, 1, 101, ERROR_FILE_EXISTS);
   EXPECT_EXIT(WriteLogLine(LogFilePath, "line"), ::testing::ExitedWithCode(1), "");
   // The same here, where the line is skipped as while the installer runs, to count the calls.
   SkipUnwritableLogLines();
   WriteLogLine(LogFilePath, "line");
-  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 100 + 2);
+  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 100 + 1);
+  EXPECT_EQ(standin::CallCount(standin::Call::NtCreateFile), 2);
   EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 100);
   EXPECT_EQ(QuillmoreEntries(), (std::vector<std::string>{FreshName(), "Quillmore.log"}));
 
@@ -431,10 +495,10 @@ TEST_F(LogFileTest, RunEndsWithOneWhenNoFreshNameCanBeHad) {
   testing_support::ResetPlatform();
   standin::SetRunningAccount(standin::SystemSid, false);
   standin::SetRandomValues(std::vector<DWORD>(1000, 0x0F3A9C21));
-  standin::FailCalls(standin::Call::CreateFileW, 2, 2, ERROR_FILE_EXISTS);
+  standin::FailCalls(standin::Call::CreateFileW, 1, 2, ERROR_FILE_EXISTS);
   SkipUnwritableLogLines();
   WriteLogLine(LogFilePath, "line");
-  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 1 + 2);
+  EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1 + 1 + 1);
   EXPECT_EQ(standin::CallCount(standin::Call::RtlGenRandom), 200);
 }
 
@@ -468,7 +532,8 @@ TEST_F(LogFileTest, EveryLineGoesToTheFileOpenedAtTheFirstWhateverHappensToThePa
       WriteLogLine(LogFilePath, "two");
       WriteLogLine(LogFilePath, "three");
       EXPECT_EQ(CheckCalls(), calls);
-      EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 1);
+      EXPECT_EQ(standin::CallCount(standin::Call::NtCreateFile), 1);
+      EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), 0);
       const std::string lines =
           std::string(Stamp) + "one\r\n" + Stamp + "two\r\n" + Stamp + "three\r\n";
       if (change != PathChange::Deleted) {
@@ -494,17 +559,17 @@ TEST_F(LogFileTest, RunAsSystemOpensItsOwnLogOnceAndAsksNothingItNeedsNot) {
   struct Case {
     const char* name;
     LogFile file;
-    int opens;            // CreateFileW
+    int creates;          // CreateFileW
     int ownerReads;       // GetSecurityInfo
     int volumeQuestions;  // GetDriveTypeW and GetVolumeInformationByHandleW
   };
   const Case cases[] = {
-      {"own log", LogFile::Own, 1, 1, 0},
+      {"own log", LogFile::Own, 0, 1, 0},
       // Made by the run: nothing to check but whether the descriptor applies.
-      {"new log", LogFile::New, 2, 0, 1},
+      {"new log", LogFile::New, 1, 0, 1},
       // Only an owner not trusted asks whether the volume is remote and keeps access lists.
-      {"planted log, then a fresh file", LogFile::Planted, 2, 1, 2},
-      {"hard link, then a fresh file", LogFile::HardLink, 2, 0, 1},
+      {"planted log, then a fresh file", LogFile::Planted, 1, 1, 2},
+      {"hard link, then a fresh file", LogFile::HardLink, 1, 0, 1},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -515,7 +580,8 @@ TEST_F(LogFileTest, RunAsSystemOpensItsOwnLogOnceAndAsksNothingItNeedsNot) {
     RunAs(Account::System);
     LogFilePath = L"Quillmore.log";
     for (int line = 0; line < 12; ++line) WriteLogLine(LogFilePath, "line");
-    EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), c.opens);
+    EXPECT_EQ(standin::CallCount(standin::Call::NtCreateFile), 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::CreateFileW), c.creates);
     EXPECT_EQ(standin::CallCount(standin::Call::GetSecurityInfo), c.ownerReads);
     EXPECT_EQ(standin::CallCount(standin::Call::GetDriveTypeW) +
                   standin::CallCount(standin::Call::GetVolumeInformationByHandleW),
@@ -547,7 +613,7 @@ TEST_F(LogFileTest, FileServedByAFilterIsWrittenOnlyWhenItIsTheOneChecked) {
     standin::SetReparseTag("Quillmore.log", DedupTag);
     LogFilePath = L"Quillmore.log";
     // Between the check and the reopening through the filter, a link takes the file's place.
-    standin::BeforeCall(standin::Call::CreateFileW, 2, [] {
+    standin::BeforeCall(standin::Call::NtCreateFile, 2, [] {
       ASSERT_EQ(std::rename("Quillmore.log", "moved.log"), 0);
       ASSERT_EQ(symlink("other.txt", "Quillmore.log"), 0);
     });
