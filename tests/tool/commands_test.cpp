@@ -221,7 +221,9 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
   struct Case {
     std::vector<std::string> arguments;
     std::string errors;
-    int failedOpens;  // of the description file, with error 32 (held without read sharing)
+    // Opens of the description file failing with error 32: held without read sharing for
+    // longer than the reading waits.
+    int failedOpens;
   };
   ASSERT_EQ(mkdir("C:\\work\\folder.xml", 0700), 0);
   const Case cases[] = {
@@ -232,11 +234,11 @@ TEST_F(ToolCommandsTest, CheckOfAFaultyOrMissingDescriptionFile) {
        0},
       {{"check", "other.xml"},
        "QuillmoreTool check: C:\\work\\other.xml: it cannot be opened for reading (error 32).\r\n",
-       1},
+       standin::Forever},
       {{"check", "--detect", "other.xml"},
        "QuillmoreTool check: cannot decide: C:\\work\\other.xml: it cannot be opened for reading "
        "(error 32).\r\n",
-       1},
+       standin::Forever},
   };
   for (const Case& c : cases) {
     standin::FailCalls(standin::Call::OpenDescriptionFile, 1, c.failedOpens, 32);
